@@ -1,0 +1,42 @@
+# Kelda — build, run, test and benchmark.
+#   make run    install what is needed, build, start the program
+#   make test   install what is needed, build with sanitizers, run every test
+#   make bench  install what is needed, build optimised, run the benchmarks
+
+JOBS      ?= $(shell nproc)
+KELDA_HOME ?= $(HOME)/Kelda
+CMAKE_GEN := -G Ninja
+
+.PHONY: all deps build run test bench clean
+
+all: build
+
+deps:
+	@bash scripts/install-deps
+
+build: deps
+	cmake -S . -B build $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build build -j $(JOBS)
+
+run: build
+	@mkdir -p "$(KELDA_HOME)"
+	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
+	  echo "No display: starting under Xvfb"; \
+	  KELDA_HOME="$(KELDA_HOME)" xvfb-run -a -s "-screen 0 1366x768x24" ./build/kelda; \
+	else \
+	  KELDA_HOME="$(KELDA_HOME)" ./build/kelda; \
+	fi
+
+test: deps
+	cmake -S . -B build-test $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DKELDA_TESTS=ON -DKELDA_SANITIZE=ON
+	cmake --build build-test -j $(JOBS)
+	cd build-test && ctest -j $(JOBS) --output-on-failure --timeout 900
+
+bench: deps
+	cmake -S . -B build-bench $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DKELDA_BENCH=ON
+	cmake --build build-bench -j $(JOBS)
+	@set -e; for b in build-bench/bench/bench_*; do \
+	  [ -x "$$b" ] || continue; echo "== $$b"; QT_QPA_PLATFORM=offscreen "$$b" --benchmark_counters_tabular=true; done
+
+clean:
+	rm -rf build build-test build-bench
