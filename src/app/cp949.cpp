@@ -1,8 +1,12 @@
 #include "app/cp949.h"
 
+#include <QSysInfo>
+
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <stdexcept>
 
 namespace kelda::cp949 {
@@ -63,15 +67,18 @@ private:
     iconv_t cd_;
 };
 
+// QString holds UTF-16 in host byte order.
+constexpr const char* kUtf16 = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? "UTF-16LE" : "UTF-16BE";
+
 Converter& toCp949()
 {
-    thread_local Converter c("CP949", "UTF-16LE");
+    thread_local Converter c("CP949", kUtf16);
     return c;
 }
 
 Converter& fromCp949()
 {
-    thread_local Converter c("UTF-16LE", "CP949");
+    thread_local Converter c(kUtf16, "CP949");
     return c;
 }
 
@@ -135,7 +142,16 @@ QString cut(const QString& text, int maxBytes)
     const QByteArray bytes = encode(text);
     if (bytes.size() <= maxBytes)
         return text;
-    return decode(cutBytes(bytes, maxBytes));
+    // Every UTF-16 unit became exactly one CP949 character (CP949 holds only BMP characters,
+    // and an unconvertible unit became one '?'), so counting the characters that fit gives
+    // the prefix of the original text; decoding the cut bytes would turn those into '?'.
+    const QByteArray kept = cutBytes(bytes, maxBytes);
+    qsizetype units = 0;
+    for (qsizetype i = 0; i < kept.size(); ++units)
+        i += isLeadByte(static_cast<unsigned char>(kept[i])) ? 2 : 1;
+    if (units > 0 && text.at(units - 1).isHighSurrogate())
+        --units;
+    return text.left(units);
 }
 
 } // namespace kelda::cp949

@@ -6,7 +6,7 @@
 
 namespace kelda::cp949 {
 
-// UTF-16 to CP949 bytes. Characters CP949 cannot hold become '?'.
+// UTF-16 to CP949 bytes. Each UTF-16 unit of a character CP949 cannot hold becomes '?'.
 QByteArray encode(const QString& text);
 // CP949 bytes to UTF-16. Invalid sequences become U+FFFD.
 QString decode(const QByteArray& bytes);

@@ -1,1 +1,89 @@
-int main() { return 0; }
+// Program entry: one instance per user, the splash, the data store, the data module, the main
+// window and the login, then the message loop until the main window closes.
+#include "app/create_db.h"
+#include "app/dm.h"
+#include "app/session.h"
+#include "app/store.h"
+#include "app/ui/frm_main.h"
+#include "app/ui/messages.h"
+#include "app/ui/screens.h"
+#include "platform/program_home.h"
+#include "platform/single_instance.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QFont>
+#include <QPixmap>
+#include <QSplashScreen>
+
+#include <memory>
+
+using namespace kelda;
+
+namespace {
+
+QPixmap splashPicture()
+{
+    const QString file = homeFile(QStringLiteral("pic/splash.jpg"));
+    if (QFileInfo::exists(file)) {
+        QPixmap p(file);
+        if (!p.isNull())
+            return p.scaled(375, 250, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    return QPixmap(QStringLiteral(":/images/splash.jpg"));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Kelda"));
+    QApplication::setOrganizationName(QStringLiteral("Kelda"));
+
+    SingleInstance instance(QStringLiteral("Kelda"));
+    if (!instance.acquire())
+        return 0; // another instance runs: end without a word
+
+    // The screens are drawn in Gulim; Nanum fonts stand in for it here.
+    QFont::insertSubstitution(QStringLiteral("굴림"), QStringLiteral("NanumGothic"));
+    QFont::insertSubstitution(QStringLiteral("굴림체"), QStringLiteral("NanumGothicCoding"));
+    QApplication::setFont(QFont(QStringLiteral("굴림"), 9));
+
+    QSplashScreen splash(splashPicture());
+    splash.show();
+    app.processEvents();
+
+    try {
+        CreateDB();
+        WriteVersionInfo();
+    } catch (const StartupError& e) {
+        splash.hide();
+        ui::ShowError(nullptr, e.message());
+        return 1;
+    }
+
+    ui::registerAllScreens();
+    std::unique_ptr<TDm> dm;
+    try {
+        dm = std::make_unique<TDm>();
+    } catch (const StoreError& e) {
+        splash.hide();
+        ui::ShowError(nullptr, e.message());
+        return 1;
+    }
+
+    ui::TFrmMain mainWindow;
+    splash.finish(&mainWindow);
+
+    // The login dialog; until it exists every start is the master's.
+    if (!ui::openScreen(QStringLiteral("login"), nullptr)) {
+        LoggedIn = true;
+        CurrentUserName = level::Master;
+        CurrentUserLevel = level::Master;
+    }
+
+    mainWindow.show();
+    const int rc = app.exec();
+    return rc;
+}

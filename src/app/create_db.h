@@ -1,0 +1,41 @@
+#pragma once
+// Finding the data directory through the alias "Kelda" and making what is missing in it.
+#include <QSqlDatabase>
+#include <QString>
+
+#include <stdexcept>
+
+namespace kelda {
+
+// A start-up failure that ends the program; what the user is told is message().
+class StartupError : public std::runtime_error {
+public:
+    explicit StartupError(const QString& message) : std::runtime_error(message.toStdString()), message_(message) {}
+    const QString& message() const { return message_; }
+
+private:
+    QString message_;
+};
+
+// The data directory of the run, without a trailing separator; set when the data module opens.
+extern QString DataDir;
+
+// The alias lives in "Kelda.ini" in the program home, section [Alias]: the key is the alias
+// name and the value its data directory, so a user can move the data by editing that line.
+// Adds the alias with the default directory (program home + "Data", created one level deep)
+// unless one of the same name, in any case and with blanks around it, exists. Throws on failure.
+void EnsureAlias(const QString& aliasName);
+// The directory of an alias, or the program home + "Data" when it cannot be read.
+QString AliasDataPath(const QString& aliasName);
+
+// Sets up the data directory and its store: alias, directory, every missing table with its
+// indexes (and the default settings row for a new "Setup.DB"), every missing index of an
+// existing table. Never changes what exists. Throws StartupError with the message to show.
+void CreateDB();
+// Creates what is missing in an open database (the part of CreateDB after the directory).
+void CreateMissingTables(const QSqlDatabase& db);
+
+// Records the program version under [VerInfo] Ver in "Kelda.ini".
+void WriteVersionInfo();
+
+} // namespace kelda

@@ -1,0 +1,111 @@
+#include "app/frame.h"
+
+#include "app/table_cursor.h"
+#include "app/text_utils.h"
+#include "platform/ini_file.h"
+#include "platform/program_home.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHostAddress>
+#include <QHostInfo>
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace kelda {
+
+QString ProgramVersionText()
+{
+#ifdef KELDA_VERSION
+    static const QRegularExpression re(QStringLiteral("^\\d+\\.\\d+\\.\\d+\\.\\d+$"));
+    const QString v = QStringLiteral(KELDA_VERSION);
+    return re.match(v).hasMatch() ? v : QStringLiteral("알수없음");
+#else
+    return QStringLiteral("알수없음");
+#endif
+}
+
+bool HasNetworkAddress(const QStringList& resolvedAddresses)
+{
+    return !resolvedAddresses.isEmpty() && !resolvedAddresses.last().isEmpty()
+        && resolvedAddresses.last() != QLatin1String("127.0.0.1");
+}
+
+bool HasNetworkAddress()
+{
+    const QHostInfo info = QHostInfo::fromName(QHostInfo::localHostName());
+    if (info.error() != QHostInfo::NoError)
+        return false;
+    QStringList addresses;
+    for (const QHostAddress& a : info.addresses())
+        addresses.append(a.toString());
+    return HasNetworkAddress(addresses);
+}
+
+bool AutoUpdateWanted(IniFile& ini, const std::function<bool()>& ask)
+{
+    const int v = ini.readInteger(QStringLiteral("UPDATE"), QStringLiteral("AUTO"), -1);
+    if (v == -1) {
+        const bool yes = ask && ask();
+        WriteAutoUpdate(ini, yes);
+        return yes;
+    }
+    return v == 1;
+}
+
+void WriteAutoUpdate(IniFile& ini, bool on)
+{
+    ini.writeInteger(QStringLiteral("UPDATE"), QStringLiteral("AUTO"), on ? 1 : 0);
+}
+
+int DaysSinceBackup(const QDate& today, const QString& backupDate)
+{
+    const std::optional<QDate> d = ParseDateText(backupDate);
+    if (!d)
+        return 0;
+    return int(std::llabs(d->daysTo(today)));
+}
+
+bool BackupDue(const QDate& today, const QString& backupDate, double backupChk)
+{
+    return DaysSinceBackup(today, backupDate) >= std::llround(backupChk);
+}
+
+bool BackupReminder(TableCursor& setup, const QDate& today, const std::function<void()>& showBackup)
+{
+    if (setup.isEmpty())
+        return false;
+    if (!BackupDue(today, setup.text(QStringLiteral("BackupDate")), setup.number(QStringLiteral("BackupChk"))))
+        return false;
+    setup.edit();
+    setup.setValue(QStringLiteral("BackupDate"), DateText(today));
+    setup.post();
+    if (showBackup)
+        showBackup();
+    return true;
+}
+
+bool SaveProgramCopy(const QString& directory, const QString& fileName)
+{
+    const QDir dir(directory);
+    if (!dir.exists(QStringLiteral("backup")) && !dir.mkdir(QStringLiteral("backup")))
+        return false;
+    const QString target = dir.filePath(QStringLiteral("backup/") + fileName);
+    QFile::remove(target);
+    return QFile::copy(dir.filePath(fileName), target);
+}
+
+QString UpdateServerAddress()
+{
+    return IniFile(homeFile(QStringLiteral("Kelda.ini")))
+        .readString(QStringLiteral("Maker"), QStringLiteral("UpdateServer"), QStringLiteral("https://update.kelda.kr"));
+}
+
+QString BrandSiteAddress()
+{
+    return IniFile(homeFile(QStringLiteral("Kelda.ini")))
+        .readString(QStringLiteral("Maker"), QStringLiteral("Site"), QStringLiteral("https://www.kelda.kr"));
+}
+
+} // namespace kelda

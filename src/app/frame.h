@@ -1,0 +1,45 @@
+#pragma once
+// The rules of the program frame that need no window: version text, network presence, the
+// update question, the backup reminder and the copy of the program kept before an upgrade.
+#include <QDate>
+#include <QString>
+
+#include <functional>
+
+namespace kelda {
+
+class IniFile;
+class TableCursor;
+
+// The build's version, four numbers joined by "." (for example "1.3.18.0"); "알수없음" when it
+// cannot be read.
+QString ProgramVersionText();
+
+// True when the machine has an address other than the loopback address.
+bool HasNetworkAddress();
+// The decision on an address list, apart so that it can be checked: the last address of the
+// resolved host name, which must exist and differ from "127.0.0.1".
+bool HasNetworkAddress(const QStringList& resolvedAddresses);
+
+// [UPDATE] AUTO of the INI file: -1 asks (ask() gives the answer, which is stored as 1 or 0),
+// otherwise true exactly when it is 1.
+bool AutoUpdateWanted(IniFile& ini, const std::function<bool()>& ask);
+void WriteAutoUpdate(IniFile& ini, bool on);
+
+// The whole days between today and the date of the last backup, without sign; an empty or
+// unreadable date counts as today.
+int DaysSinceBackup(const QDate& today, const QString& backupDate);
+// True when the automatic backup is due at close.
+bool BackupDue(const QDate& today, const QString& backupDate, double backupChk);
+// At close of a logged-in run: when the backup is due, sets BackupDate of the settings row to
+// today, posts it and calls showBackup (the automatic backup dialog). Gives whether it was due.
+bool BackupReminder(TableCursor& setup, const QDate& today, const std::function<void()>& showBackup);
+
+// Copies the program file into "backup/" of the directory before an upgrade replaces it.
+bool SaveProgramCopy(const QString& directory, const QString& fileName);
+
+// Installation settings of the maker's services, in "Kelda.ini" [Maker].
+QString UpdateServerAddress();
+QString BrandSiteAddress();
+
+} // namespace kelda

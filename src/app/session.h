@@ -1,0 +1,35 @@
+#pragma once
+// Who is logged in, at which access level, and who sells the program: the process-wide state
+// the main window, the login and the screens share.
+#include <QString>
+#include <QStringList>
+
+namespace kelda {
+
+extern bool LoggedIn;
+extern QString CurrentUserName;
+extern QString CurrentUserLevel;
+
+namespace level {
+inline const QString Master = QStringLiteral("마스터");
+inline const QString Restricted = QStringLiteral("사용제한");
+inline const QString Denied = QStringLiteral("사용불가");
+} // namespace level
+
+// The main menu items a level may not use (by objectName).
+QStringList DisabledMenuItems(const QString& userLevel);
+// True when the level may use the menu item; the screens check this again when they open.
+bool MayUse(const QString& userLevel, const QString& menuItem);
+
+// The seller of the program, from "SaleInfo.ini" (section SalesInfo) with the maker's defaults.
+struct SalesInfo {
+    QString Home;
+    QString Email;
+    QString Name;
+    QString Tel;
+};
+extern SalesInfo Seller;
+// Reads "SaleInfo.ini" from the program home into Seller (and returns it).
+SalesInfo ReadSalesInfo();
+
+} // namespace kelda

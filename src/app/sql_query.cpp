@@ -1,0 +1,114 @@
+#include "app/sql_query.h"
+
+#include "app/format_float.h"
+#include "app/store.h"
+
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace kelda {
+
+bool QueryModel::isNumericColumn(int column) const
+{
+    const QSqlField field = record().field(column);
+    switch (field.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QVariant QueryModel::data(const QModelIndex& index, int role) const
+{
+    if (role == Qt::DisplayRole && index.isValid() && isNumericColumn(index.column())) {
+        const QVariant v = QSqlQueryModel::data(index, Qt::EditRole);
+        if (v.isNull())
+            return QString();
+        return FormatFloat(QString::fromLatin1(SqlQuery::kNumberFormat), v.toDouble());
+    }
+    if (role == Qt::TextAlignmentRole && index.isValid() && isNumericColumn(index.column()))
+        return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+    return QSqlQueryModel::data(index, role);
+}
+
+SqlQuery::SqlQuery(const QString& objectName, QObject* parent) : QObject(parent), model_(new QueryModel(this))
+{
+    setObjectName(objectName);
+}
+
+void SqlQuery::setSql(const QString& sql)
+{
+    close();
+    sql_ = sql;
+    params_.clear();
+}
+
+void SqlQuery::setParam(const QString& name, const QVariant& value)
+{
+    params_.insert(name.startsWith(u':') ? name : u':' + name, value);
+}
+
+void SqlQuery::open()
+{
+    close();
+    QSqlQuery q(db_);
+    store::check(q, q.prepare(sql_));
+    for (auto it = params_.begin(); it != params_.end(); ++it)
+        q.bindValue(it.key(), it.value());
+    store::check(q, q.exec());
+    model_->setQuery(std::move(q));
+    if (model_->lastError().isValid())
+        throw StoreError(model_->lastError().text());
+    open_ = true;
+    emit opened();
+}
+
+int SqlQuery::execSql()
+{
+    close();
+    QSqlQuery q(db_);
+    store::check(q, q.prepare(sql_));
+    for (auto it = params_.begin(); it != params_.end(); ++it)
+        q.bindValue(it.key(), it.value());
+    store::check(q, q.exec());
+    return q.numRowsAffected();
+}
+
+void SqlQuery::close()
+{
+    if (!open_)
+        return;
+    model_->clear();
+    open_ = false;
+}
+
+int SqlQuery::recordCount()
+{
+    while (model_->canFetchMore())
+        model_->fetchMore();
+    return model_->rowCount();
+}
+
+QVariant SqlQuery::value(int row, int column) const
+{
+    return model_->data(model_->index(row, column), Qt::EditRole);
+}
+
+QVariant SqlQuery::value(int row, const QString& field) const
+{
+    return value(row, model_->record().indexOf(field));
+}
+
+QString SqlQuery::displayText(int row, const QString& field) const
+{
+    return model_->data(model_->index(row, model_->record().indexOf(field)), Qt::DisplayRole).toString();
+}
+
+} // namespace kelda

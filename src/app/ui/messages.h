@@ -1,0 +1,26 @@
+#pragma once
+// Message boxes with the program's Korean texts. A "\r" in a text is a line break. Tests answer
+// the boxes through setMessageHandler instead of clicking them.
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace kelda::ui {
+
+enum class MessageKind { Information, Confirmation, Error };
+
+void ShowMessage(QWidget* parent, const QString& text);
+void ShowError(QWidget* parent, const QString& text);
+// A confirmation with Yes and No; true for Yes.
+bool AskYesNo(QWidget* parent, const QString& text);
+
+// Replaces every box until reset with an empty function; the handler gives true for Yes.
+using MessageHandler = std::function<bool(MessageKind, const QString&)>;
+void setMessageHandler(MessageHandler handler);
+
+// "\r\n" and "\r" become "\n".
+QString normaliseBreaks(const QString& text);
+
+} // namespace kelda::ui

@@ -1,0 +1,34 @@
+#include "platform/program_home.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace kelda {
+
+QString programHome()
+{
+    const QString env = qEnvironmentVariable("KELDA_HOME");
+    if (!env.isEmpty()) {
+        QDir().mkpath(env);
+        return QDir::cleanPath(QDir(env).absolutePath());
+    }
+    if (QCoreApplication::instance()) {
+        const QString exeDir = QCoreApplication::applicationDirPath();
+        if (QFileInfo(exeDir).isWritable())
+            return exeDir;
+    }
+    QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (data.isEmpty())
+        data = QDir::home().filePath(QStringLiteral(".kelda"));
+    QDir().mkpath(data);
+    return data;
+}
+
+QString homeFile(const QString& relative)
+{
+    return QDir(programHome()).filePath(relative);
+}
+
+} // namespace kelda

@@ -1,0 +1,241 @@
+// The main window driven as a user would: menus, status panels, access levels, banners,
+// pictures and the backup reminder at close.
+#include "app/create_db.h"
+#include "app/dm.h"
+#include "app/frame.h"
+#include "app/session.h"
+#include "app/text_utils.h"
+#include "app/ui/frm_main.h"
+#include "app/ui/messages.h"
+#include "app/ui/screens.h"
+#include "platform/ini_file.h"
+#include "temp_home.h"
+
+#include <QAction>
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QtTest>
+
+#include <memory>
+
+using namespace kelda;
+using namespace kelda::ui;
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<test::TempHome> home_;
+    std::unique_ptr<TDm> dm_;
+    QStringList messages_;
+    int confirmations_ = 0;
+
+    void login(const QString& name, const QString& lvl)
+    {
+        LoggedIn = true;
+        CurrentUserName = name;
+        CurrentUserLevel = lvl;
+    }
+
+private slots:
+    void init()
+    {
+        home_ = std::make_unique<test::TempHome>();
+        messages_.clear();
+        confirmations_ = 0;
+        setMessageHandler([this](MessageKind kind, const QString& text) {
+            messages_.append(text);
+            if (kind == MessageKind::Confirmation)
+                ++confirmations_;
+            return false;
+        });
+        CreateDB();
+        dm_ = std::make_unique<TDm>();
+        login(level::Master, level::Master);
+    }
+
+    void cleanup()
+    {
+        setMessageHandler({});
+        dm_.reset();
+        home_.reset();
+        LoggedIn = false;
+    }
+
+    void menusCarryEveryItem()
+    {
+        TFrmMain w;
+        const QList<QPair<QString, QStringList>> expected = {
+            {"관  리", {"상품 입고", "상품 판매", "금전 출납", "일정 관리", "사용자 변경", "종료"}},
+            {" 기초 항목", {"입고처 등록", "상품 등록", "사은품 등록", "담당자 등록", "우편번호 등록", "사용자 정보", "기초 설정"}},
+            {"자료관리", {"자료 백업", "자료 정리", "금년 생일/기념 정리", "자료 복구"}},
+            {"분  석", {"등록 분석", "결산 분석"}},
+            {"도움말", {"About", "도움말", "프로그램 업데이트", "유틸리티 다운로드", "우편번호 다운로드"}},
+        };
+        const QList<QAction*> tops = w.menuBar()->actions();
+        QCOMPARE(tops.size(), expected.size());
+        for (int i = 0; i < tops.size(); ++i) {
+            QCOMPARE(tops[i]->text(), expected[i].first);
+            QStringList captions;
+            for (QAction* a : tops[i]->menu()->actions())
+                captions.append(a->text());
+            QCOMPARE(captions, expected[i].second);
+        }
+        for (const char* name : {"menuImport", "menuSales", "menuSchecdule", "menuLogoff", "menuSetup",
+                                 "menuEventDay", "menuReport2", "menuZipcodeDown"})
+            QVERIFY2(w.menuItem(QString::fromLatin1(name)), name);
+    }
+
+    void updateQuestionIsAskedOnceAndStored()
+    {
+        { TFrmMain w; }
+        QCOMPARE(confirmations_, 1);
+        QVERIFY(messages_.first().contains(QStringLiteral("새로운 버전을")));
+        QCOMPARE(IniFile(home_->file("Kelda.ini")).readInteger("UPDATE", "AUTO", -1), 0);
+        { TFrmMain w; }
+        QCOMPARE(confirmations_, 1);
+    }
+
+    void statusPanelsAndCaptionAfterFirstActivation()
+    {
+        TFrmMain w;
+        w.firstActivation();
+        QCOMPARE(w.panelText(0), QStringLiteral("사용자"));
+        QCOMPARE(w.panelText(1), level::Master);
+        QCOMPARE(w.panelText(2), QStringLiteral("사용권한"));
+        QCOMPARE(w.panelText(3), level::Master);
+        QVERIFY(w.panelText(4).startsWith(QStringLiteral("타빅시스템 Tel:")));
+        QCOMPARE(w.panelText(5), QStringLiteral("프로그램 버전 : ") + ProgramVersionText());
+        QCOMPARE(w.panelText(6), QStringLiteral("데이터 경로 : ") + DataDir);
+        QCOMPARE(w.windowTitle(), QString());
+        QVERIFY(!w.bannersShown());
+
+        dm_->DbUser->append();
+        dm_->DbUser->setValue("Sangho", QStringLiteral("행복마트"));
+        dm_->DbUser->post();
+        TFrmMain w2;
+        w2.firstActivation();
+        QCOMPARE(w2.windowTitle(), QStringLiteral("행복마트"));
+    }
+
+    void levelsGreyTheirItems_data()
+    {
+        QTest::addColumn<QString>("level");
+        QTest::addColumn<int>("greyed");
+        QTest::newRow("master") << level::Master << 0;
+        QTest::newRow("restricted") << level::Restricted << 7;
+        QTest::newRow("denied") << level::Denied << 16;
+    }
+
+    void levelsGreyTheirItems()
+    {
+        QFETCH(QString, level);
+        QFETCH(int, greyed);
+        login(QStringLiteral("김직원"), level);
+        TFrmMain w;
+        w.firstActivation();
+        int disabled = 0;
+        for (QAction* a : w.findChildren<QAction*>())
+            if (a->objectName().startsWith("menu") && !a->menu() && !a->isEnabled())
+                ++disabled;
+        QCOMPARE(disabled, greyed);
+        QCOMPARE(w.panelText(1), QStringLiteral("김직원"));
+        QCOMPARE(w.panelText(3), level);
+        for (const char* always : {"menuBackup", "menuDataRebuild", "menuLogoff", "menuQuit"})
+            QVERIFY2(w.menuItem(QString::fromLatin1(always))->isEnabled(), always);
+        if (level == level::Restricted)
+            for (const char* item : {"menuImport", "menuAccount", "menuCompany", "menuSetup", "menuRestore",
+                                     "menuReport1", "menuReport2"})
+                QVERIFY2(!w.menuItem(QString::fromLatin1(item))->isEnabled(), item);
+    }
+
+    void forbiddenScreenStaysClosedEvenWhenItsItemIsTriggered()
+    {
+        int opened = 0;
+        registerScreen(QStringLiteral("menuAccount"), [&](QWidget*) { ++opened; });
+        login(QStringLiteral("김직원"), level::Restricted);
+        TFrmMain w;
+        w.firstActivation();
+        QAction* item = w.menuItem("menuAccount");
+        item->setEnabled(true); // a second path that skips the greyed item
+        item->trigger();
+        QCOMPARE(opened, 0);
+        QCOMPARE(messages_.last(), QStringLiteral("사용 권한이 없습니다."));
+        login(level::Master, level::Master);
+        item->trigger();
+        QCOMPARE(opened, 1);
+    }
+
+    void bannersOnlyForNurimo()
+    {
+        QFile f(home_->file("SaleInfo.ini"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[SalesInfo]\r\nName=Nurimo\r\nTel=031-111-2222\r\n");
+        f.close();
+        TFrmMain w;
+        w.show();
+        w.firstActivation();
+        QVERIFY(w.bannersShown());
+        QCOMPARE(w.panelText(4), QStringLiteral("Nurimo Tel:031-111-2222"));
+        w.hide();
+    }
+
+    void pictureBesideTheProgramReplacesTheBuiltInOne()
+    {
+        TFrmMain builtIn;
+        builtIn.firstActivation();
+        const QSize builtInSize = builtIn.findChild<QLabel*>("Image1")->pixmap().size();
+        QVERIFY(builtInSize.width() > 100);
+
+        QDir().mkpath(home_->file("pic"));
+        QImage img(64, 48, QImage::Format_RGB32);
+        img.fill(Qt::red);
+        QVERIFY(img.save(home_->file("pic/main.jpg")));
+        TFrmMain w;
+        w.firstActivation();
+        QCOMPARE(w.findChild<QLabel*>("Image1")->pixmap().size(), QSize(64, 48));
+    }
+
+    void closeOffersTheBackupWhenDue()
+    {
+        int offered = 0;
+        registerScreen(QStringLiteral("autoBackup"), [&](QWidget*) { ++offered; });
+        dm_->DbSetUp->edit();
+        dm_->DbSetUp->setValue("BackupDate", DateText(QDate::currentDate().addDays(-3)));
+        dm_->DbSetUp->post();
+        {
+            TFrmMain w;
+            w.show();
+            w.firstActivation();
+            w.close();
+        }
+        QCOMPARE(offered, 1); // BackupChk 0: every close
+        QCOMPARE(dm_->DbSetUp->text("BackupDate"), DateText(QDate::currentDate()));
+
+        LoggedIn = false; // a cancelled "사용자 변경" skips the reminder
+        dm_->DbSetUp->edit();
+        dm_->DbSetUp->setValue("BackupDate", DateText(QDate::currentDate().addDays(-3)));
+        dm_->DbSetUp->post();
+        {
+            TFrmMain w;
+            w.close();
+        }
+        QCOMPARE(offered, 1);
+    }
+
+    void cancelledLoginClosesAtFirstActivation()
+    {
+        LoggedIn = false;
+        TFrmMain w;
+        w.show();
+        QVERIFY(w.isVisible());
+        w.firstActivation();
+        QTRY_VERIFY(!w.isVisible());
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_main_window.moc"

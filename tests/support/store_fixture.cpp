@@ -1,0 +1,48 @@
+#include "store_fixture.h"
+
+#include "app/create_db.h"
+#include "app/store.h"
+
+#include <QSqlQuery>
+
+namespace kelda::test {
+
+StoreFixture::StoreFixture(bool open)
+{
+    CreateDB();
+    if (open)
+        openDm();
+}
+
+StoreFixture::~StoreFixture()
+{
+    closeDm();
+}
+
+void StoreFixture::openDm()
+{
+    if (!dm_)
+        dm_ = std::make_unique<TDm>();
+}
+
+void StoreFixture::closeDm()
+{
+    dm_.reset();
+}
+
+QSqlDatabase StoreFixture::db() const
+{
+    return dm_->database;
+}
+
+QSqlQuery StoreFixture::sql(const QString& statement, const QVariantList& binds)
+{
+    return store::exec(db(), statement, binds);
+}
+
+qlonglong StoreFixture::count(const QString& table)
+{
+    return store::scalar(db(), QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(table)).toLongLong();
+}
+
+} // namespace kelda::test
