@@ -1,0 +1,21 @@
+# Additions to kelda_core that need more than the source glob.
+
+# The KASI lunar month table, compiled in from its text source.
+set(KELDA_LUNAR_TABLE_CPP ${CMAKE_CURRENT_BINARY_DIR}/generated/kasi_lunar_table_data.cpp)
+add_custom_command(
+  OUTPUT ${KELDA_LUNAR_TABLE_CPP}
+  COMMAND ${CMAKE_COMMAND} -DINPUT=${KELDA_LUNAR_TABLE} -DOUTPUT=${KELDA_LUNAR_TABLE_CPP}
+          -P ${CMAKE_CURRENT_LIST_DIR}/generate_lunar_table.cmake
+  DEPENDS ${KELDA_LUNAR_TABLE} ${CMAKE_CURRENT_LIST_DIR}/generate_lunar_table.cmake
+  COMMENT "Generating the lunar month table from ${KELDA_LUNAR_TABLE}"
+  VERBATIM)
+target_sources(kelda_core PRIVATE ${KELDA_LUNAR_TABLE_CPP})
+
+# The calendar tests run the kelda-calendar tool; build it with them. Both targets are defined
+# later in the configure run, hence the deferred call.
+function(kelda_calendar_test_needs_tool)
+  if(TARGET test_calendar AND TARGET kelda-calendar)
+    add_dependencies(test_calendar kelda-calendar)
+  endif()
+endfunction()
+cmake_language(DEFER CALL kelda_calendar_test_needs_tool)

@@ -1,0 +1,101 @@
+// The kelda-calendar command-line tool, run as a user would.
+#include "calendar_test_support.h"
+
+#include <QFileInfo>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ToolRun {
+    int exitCode = -1;
+    QStringList lines;
+};
+
+ToolRun runTool(const QStringList& args)
+{
+    const QString program = QStringLiteral(KELDA_BINARY_DIR "/kelda-calendar");
+    if (!QFileInfo::exists(program))
+        ADD_FAILURE() << "kelda-calendar has not been built: " << qPrintable(program);
+    QProcess process;
+    process.start(program, args);
+    process.waitForFinished(60000);
+    ToolRun run;
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.lines = QString::fromUtf8(process.readAllStandardOutput()).split(u'\n');
+    if (!run.lines.isEmpty() && run.lines.last().isEmpty())
+        run.lines.removeLast();
+    return run;
+}
+
+TEST(KeldaCalendarTool, SolarPrintsTheLunarDateAndTexts)
+{
+    const ToolRun run = runTool({QStringLiteral("solar"), QStringLiteral("2003-10-15")});
+    ASSERT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.lines, (QStringList{
+                             QStringLiteral("lunar: 2003-09-20"),
+                             QStringLiteral("leap: 0"),
+                             QStringLiteral("length: 29"),
+                             QStringLiteral("weekday: 수요일"),
+                             QStringLiteral("mansion: 진"),
+                             QStringLiteral("zStr1: 癸未년 壬戌월 辛酉일"),
+                             QStringLiteral("zStr2: 이번달 절입 : 한로 양력2003년 10월 09일 01시 54분"),
+                             QStringLiteral("zStr3: 이번달 중기 : 상강 양력2003년 10월 24일 04시 56분"),
+                             QStringLiteral("zStr4: 다음달 절입 : 입동 양력2003년 11월 08일 05시 01분"),
+                             QStringLiteral("zStr5: 이번달 합삭일시 : 양력 2003년 09월 26일 12시 19분 "),
+                             QStringLiteral("zStr6: 이번달   망일시 : 양력 2003년 10월 10일 16시 34분 "),
+                             QStringLiteral("zStr7: 다음달 합삭일시 : 양력 2003년 10월 25일 21시 54분 "),
+                         }));
+}
+
+TEST(KeldaCalendarTool, LunarPrintsTheSolarDate)
+{
+    struct Case {
+        QStringList args;
+        QString solar;
+    };
+    const Case cases[] = {
+        {{"lunar", "2004-02-13"}, "2004-03-03"},
+        {{"lunar", "2004-02-13", "leap"}, "2004-04-02"},
+        {{"lunar", "2033-11-01", "leap"}, "2033-12-22"},
+        {{"--astronomy", "lunar", "2033-08-15"}, "2033-10-07"},
+        {{"lunar", "2004-13-01"}, "0000-00-00"},
+    };
+    for (const Case& c : cases) {
+        const ToolRun run = runTool(c.args);
+        EXPECT_EQ(run.exitCode, 0) << qPrintable(c.args.join(u' '));
+        EXPECT_EQ(run.lines, QStringList{c.solar}) << qPrintable(c.args.join(u' '));
+    }
+}
+
+TEST(KeldaCalendarTool, RangePrintsEveryDayAsTheCalendarHasIt)
+{
+    // 2033 holds a leap eleventh month and a twelfth month reaching into 2034.
+    const QDate from(2033, 1, 1), to(2034, 2, 28);
+    QStringList expected;
+    for (const kelda::test::KasiMonth& m : kelda::test::readKasiTableFile()) {
+        for (int day = 1; day <= m.length; ++day) {
+            const QDate d = m.first.addDays(day - 1);
+            if (d >= from && d <= to)
+                expected << QStringLiteral("%1 %2 %3 %4 %5").arg(d.toString(Qt::ISODate)).arg(m.year).arg(m.month).arg(day).arg(m.leap ? 1 : 0);
+        }
+    }
+    ASSERT_EQ(expected.size(), from.daysTo(to) + 1);
+    const ToolRun run = runTool({QStringLiteral("range"), from.toString(Qt::ISODate), to.toString(Qt::ISODate)});
+    ASSERT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.lines, expected);
+}
+
+TEST(KeldaCalendarTool, RejectsWhatItCannotRead)
+{
+    for (const QStringList& args : {QStringList{}, QStringList{"solar"}, QStringList{"solar", "15.10.2003"},
+                                    QStringList{"lunar", "2004-02-13", "maybe"}, QStringList{"range", "2004-01-01"},
+                                    QStringList{"--fast", "solar", "2003-10-15"}, QStringList{"moon", "2003-10-15"}}) {
+        const ToolRun run = runTool(args);
+        EXPECT_EQ(run.exitCode, 2) << qPrintable(args.join(u' '));
+        EXPECT_TRUE(run.lines.isEmpty()) << qPrintable(args.join(u' '));
+    }
+}
+
+} // namespace
