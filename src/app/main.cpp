@@ -76,12 +76,8 @@ int main(int argc, char** argv)
     ui::TFrmMain mainWindow;
     splash.finish(&mainWindow);
 
-    // The login dialog; until it exists every start is the master's.
-    if (!ui::openScreen(QStringLiteral("login"), nullptr)) {
-        LoggedIn = true;
-        CurrentUserName = level::Master;
-        CurrentUserLevel = level::Master;
-    }
+    // The login decides; a cancel ends the program at the main window's first activation.
+    ui::openScreen(QStringLiteral("login"), &mainWindow);
 
     mainWindow.show();
     const int rc = app.exec();

@@ -52,7 +52,7 @@ QList<TableDef> buildSchema()
               {ix("ICode", {"Code"}), ix("ISangho", {"Sangho"})}});
 
     t.append({"Damdang.DB", "Damdang",
-              {f("Num", A), f("dName", T, 20, "성명"), f("Passwd", T, 20), f("Level", T, 10, "권한"),
+              {f("Num", A), f("dName", T, 20, "성명"), f("Passwd", T, 128), f("Level", T, 10, "권한"),
                f("BirthDay", T, 10), f("Em", T, 2), f("YBirthDay", T, 10, "금년생일"), f("Tel1", T, 15, "전화 1"),
                f("Tel2", T, 15, "전화 2"), f("handphone", T, 15, "이동전화")},
               "Num",
@@ -122,7 +122,8 @@ QList<TableDef> buildSchema()
                f("GTime", T, 5), f("SangCode", T, 10), f("Barcode", T, 20), f("SangName", T, 40), f("Danga", F),
                f("Su", F), f("OutPay", F)},
               "Num",
-              {}});
+              // The receipt list reads a period, of one supplier or of all.
+              {ix("iGDate", {"GDate"}), ix("iComCode_GDate", {"ComCode", "GDate"})}});
 
     t.append({"Sangpum.DB", "Sangpum",
               {f("Num", A), f("ComCode", T, 4), f("SangCode", T, 10, "상품코드"), f("BarCode", T, 20, "바코드"),

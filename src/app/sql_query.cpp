@@ -8,12 +8,14 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <algorithm>
+
 namespace kelda {
 
-bool QueryModel::isNumericColumn(int column) const
+namespace {
+bool isNumberType(int typeId)
 {
-    const QSqlField field = record().field(column);
-    switch (field.metaType().id()) {
+    switch (typeId) {
     case QMetaType::Int:
     case QMetaType::LongLong:
     case QMetaType::UInt:
@@ -23,6 +25,33 @@ bool QueryModel::isNumericColumn(int column) const
     default:
         return false;
     }
+}
+} // namespace
+
+bool QueryModel::isNumericColumn(int column) const
+{
+    if (isNumberType(record().field(column).metaType().id()))
+        return true;
+    // SQLite names no type for computed columns: the first value that is not NULL tells.
+    // Kept per column until the next query.
+    const auto known = numericColumns_.find(column);
+    if (known != numericColumns_.end())
+        return known.value();
+    for (int row = 0; row < std::min(rowCount(), 64); ++row) {
+        const QVariant v = QSqlQueryModel::data(index(row, column), Qt::EditRole);
+        if (!v.isNull()) {
+            const bool numeric = isNumberType(v.typeId());
+            numericColumns_.insert(column, numeric);
+            return numeric;
+        }
+    }
+    return false;
+}
+
+void QueryModel::queryChange()
+{
+    numericColumns_.clear();
+    QSqlQueryModel::queryChange();
 }
 
 QVariant QueryModel::data(const QModelIndex& index, int role) const

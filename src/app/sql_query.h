@@ -3,6 +3,7 @@
 // it sets the statement, binds named parameters (":P0", ":sDate") and opens or executes it.
 // Text never becomes part of the statement: values go in only as bound parameters. Numeric
 // result columns show as "###,##0;-###,##0".
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlQueryModel>
 #include <QVariantMap>
@@ -17,6 +18,12 @@ public:
     // True when the column holds numbers, from the declared type or, for computed columns,
     // from the values themselves.
     bool isNumericColumn(int column) const;
+
+protected:
+    void queryChange() override;
+
+private:
+    mutable QHash<int, bool> numericColumns_;
 };
 
 class SqlQuery : public QObject {

@@ -106,7 +106,7 @@ QString sqlType(const FieldDef& f)
     switch (f.type) {
     case FieldType::AutoInc: return QStringLiteral("INTEGER");
     case FieldType::Text: return QStringLiteral("VARCHAR(%1)").arg(f.width);
-    case FieldType::Float: return QStringLiteral("DOUBLE PRECISION");
+    case FieldType::Float: return QStringLiteral("DOUBLE"); // the type name Qt's SQLite driver reads as a double
     case FieldType::Integer: return QStringLiteral("INTEGER");
     case FieldType::Boolean: return QStringLiteral("BOOLEAN");
     case FieldType::Memo: return QStringLiteral("TEXT");

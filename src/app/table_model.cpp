@@ -91,8 +91,20 @@ QVariant TableModel::headerData(int section, Qt::Orientation orientation, int ro
         return section + 1;
     if (section < 0 || section >= columnCount())
         return {};
+    if (titles_.contains(section))
+        return titles_.value(section);
     const FieldDef& f = cursor_->table().fields[section];
     return f.label.isEmpty() ? f.name : f.label;
+}
+
+bool TableModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant& value, int role)
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= columnCount()
+        || (role != Qt::EditRole && role != Qt::DisplayRole))
+        return false;
+    titles_.insert(section, value.toString());
+    emit headerDataChanged(orientation, section, section);
+    return true;
 }
 
 } // namespace kelda

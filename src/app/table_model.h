@@ -3,6 +3,7 @@
 // fields, titled with their labels; numbers show in their display format. Rows are read from
 // the cursor page by page as the grid asks for them.
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QPointer>
 
 namespace kelda {
@@ -25,12 +26,15 @@ public:
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    // A screen may retitle a column for its own grid.
+    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant& value, int role = Qt::EditRole) override;
 
     // The text a field's value shows with the field's display format.
     static QString displayText(const FieldDef& field, const QVariant& value);
 
 private:
     QPointer<TableCursor> cursor_;
+    QHash<int, QString> titles_;
 };
 
 } // namespace kelda

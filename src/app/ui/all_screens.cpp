@@ -1,4 +1,9 @@
+#include "app/dm.h"
 #include "app/ui/frm_about.h"
+#include "app/ui/frm_damdang.h"
+#include "app/ui/frm_login.h"
+#include "app/ui/frm_setup.h"
+#include "app/ui/frm_user.h"
 #include "app/ui/screens.h"
 
 namespace kelda::ui {
@@ -11,6 +16,21 @@ void registerAllScreens()
     done = true;
     registerScreen(QStringLiteral("menuAbout"), [](QWidget* owner) {
         TFrmAbout dlg(owner);
+        dlg.exec();
+    });
+    registerScreen(QStringLiteral("login"), showLogin);
+    registerScreen(QStringLiteral("menuLogoff"), showLogin);
+    registerScreen(QStringLiteral("menuDamdang"), [](QWidget* owner) {
+        TFrmDamdang dlg(owner);
+        dlg.exec();
+    });
+    registerScreen(QStringLiteral("menuUser"), [](QWidget* owner) {
+        TFrmUser dlg(owner);
+        dlg.exec();
+        Dm->DbUser->cancel(); // closed without "적용": nothing is kept
+    });
+    registerScreen(QStringLiteral("menuSetup"), [](QWidget* owner) {
+        TFrmSetup dlg(owner);
         dlg.exec();
     });
 }

@@ -1,0 +1,45 @@
+#pragma once
+// Every setting outside the settings row, with its default: "Kelda.ini" beside the program
+// (this installation and remembered screen choices), and the settings row itself read at the
+// moment of use, so a change acts from the next use on.
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+namespace kelda {
+class IniFile;
+}
+
+namespace kelda::settings {
+
+IniFile keldaIni();
+
+// [Printer] indx: position of the chosen printer in the system's printer list.
+int printerIndex();
+void setPrinterIndex(int index);
+// [MiniPrn] 0: the sale entry's "영수증 출력".
+bool miniPrn();
+void setMiniPrn(bool on);
+// [Sales] 0: the sale entry's choice "1", "2", "3".
+int salesChoice();
+void setSalesChoice(int choice);
+// [GoFind] 0: the customer search's condition.
+int goFind();
+void setGoFind(int kind);
+// [SMTP] 0..3: mail server, user ID, sender's name, sender's address.
+QStringList smtp();
+void setSmtp(const QStringList& values);
+// [id] 0, [stel] 0, [ttel] 0: the first SMS service's user ID and call-back numbers.
+QString smsUserId();
+void setSmsUserId(const QString& id);
+QString smsTextCallback();
+void setSmsTextCallback(const QString& tel);
+QString smsVoiceCallback();
+void setSmsVoiceCallback(const QString& tel);
+
+// The settings row ("Setup.DB"), read now. Unknown fields are refused.
+QVariant setupValue(const QString& field);
+QString setupText(const QString& field);
+double setupNumber(const QString& field);
+
+} // namespace kelda::settings

@@ -1,0 +1,50 @@
+#pragma once
+// Staff who log in, and what each access level may do with the staff list. The rights are
+// checked here, in the operations, whatever screen or key led to them.
+#include <QString>
+
+#include <optional>
+
+namespace kelda {
+
+class TDm;
+class TableCursor;
+
+// Adds the master account with the initial password when there is no staff member at all.
+// Gives true when it was added (the login then shows the initial password on its button).
+bool EnsureMasterAccount(TableCursor& staff);
+
+enum class LoginOutcome { UnknownUser, WrongPassword, LoggedIn };
+struct LoginResult {
+    LoginOutcome outcome = LoginOutcome::UnknownUser;
+    QString level;
+};
+// Finds the member by name (case ignored) and checks the password; on success sets LoggedIn,
+// CurrentUserName (as typed) and CurrentUserLevel, and replaces an old scrambled password by a
+// hash. Leaves the cursor on the member's row.
+LoginResult TryLogin(TableCursor& staff, const QString& typedName, const QString& password);
+
+// The refusal texts of the staff list, or nothing when allowed.
+std::optional<QString> RefuseAddStaff(const QString& userLevel);
+std::optional<QString> RefuseEditStaff(const QString& userLevel, const QString& userName, const QString& rowName);
+std::optional<QString> RefuseDeleteStaff(const QString& userLevel, const QString& userName, const QString& rowName);
+// Whether the level choice is open when editing this row.
+bool MayChangeLevel(const QString& userLevel, const QString& userName, const QString& rowName);
+
+struct StaffPasswords {
+    QString password;
+    QString confirmation;
+};
+// Posts the staff row being added or edited: checks the rights again against the stored row
+// (a restricted member can change only the own row, never its level), and sets a new password
+// hash when both password boxes agree. Gives the refusal text, or nothing when posted; throws
+// StoreError on a store failure.
+std::optional<QString> SaveStaff(TableCursor& staff, const StaffPasswords& passwords, const QString& userLevel,
+                                 const QString& userName);
+// Deletes the current staff row after the same checks; gives the refusal or nothing.
+std::optional<QString> DeleteStaff(TableCursor& staff, const QString& userLevel, const QString& userName);
+
+// The staff birthday's solar date this year from the birthday and "양"/"음".
+std::optional<QString> StaffBirthdayThisYear(const QString& birthDay, const QString& flag, int year);
+
+} // namespace kelda

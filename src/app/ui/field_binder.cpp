@@ -1,0 +1,122 @@
+#include "app/ui/field_binder.h"
+
+#include "app/cp949.h"
+#include "app/schema.h"
+#include "app/table_cursor.h"
+
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QCoreApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+namespace kelda::ui {
+
+QValidator::State Cp949LengthValidator::validate(QString& input, int& pos) const
+{
+    Q_UNUSED(pos);
+    return cp949::byteLength(input) <= maxBytes_ ? Acceptable : Invalid;
+}
+
+void FieldBinder::bind(QLineEdit* edit, const QString& field)
+{
+    if (const FieldDef* f = cursor_.table().field(field); f && f->isText())
+        edit->setValidator(new Cp949LengthValidator(f->width, edit));
+    bindings_.append({edit, field});
+}
+
+void FieldBinder::bind(QComboBox* box, const QString& field)
+{
+    if (box->isEditable())
+        if (const FieldDef* f = cursor_.table().field(field); f && f->isText())
+            box->setValidator(new Cp949LengthValidator(f->width, box));
+    bindings_.append({box, field});
+}
+
+void FieldBinder::bind(QPlainTextEdit* edit, const QString& field)
+{
+    bindings_.append({edit, field});
+}
+
+void FieldBinder::load()
+{
+    for (const Binding& b : bindings_) {
+        const QString text = cursor_.text(b.field);
+        if (auto* e = qobject_cast<QLineEdit*>(b.widget)) {
+            e->setText(text);
+        } else if (auto* c = qobject_cast<QComboBox*>(b.widget)) {
+            const int i = c->findText(text);
+            if (c->isEditable())
+                c->setCurrentText(text);
+            else
+                c->setCurrentIndex(i);
+        } else if (auto* p = qobject_cast<QPlainTextEdit*>(b.widget)) {
+            p->setPlainText(text);
+        }
+    }
+}
+
+void FieldBinder::store()
+{
+    for (const Binding& b : bindings_) {
+        QString text;
+        if (auto* e = qobject_cast<QLineEdit*>(b.widget))
+            text = e->text();
+        else if (auto* c = qobject_cast<QComboBox*>(b.widget))
+            text = c->currentText();
+        else if (auto* p = qobject_cast<QPlainTextEdit*>(b.widget))
+            text = p->toPlainText();
+        if (cursor_.text(b.field) != text)
+            cursor_.setValue(b.field, text);
+    }
+}
+
+namespace {
+
+class EntryNavigation : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (!w)
+            return false;
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (auto* combo = qobject_cast<QComboBox*>(w); combo && combo->view()->isVisible())
+            return false; // the open list takes its own keys
+        // Moving is what Tab and Shift+Tab do; the widget hands them to its window's focus chain.
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Down) {
+            QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+            QCoreApplication::sendEvent(w, &tab);
+            return true;
+        }
+        if (key == Qt::Key_Up) {
+            QKeyEvent backtab(QEvent::KeyPress, Qt::Key_Backtab, Qt::ShiftModifier);
+            QCoreApplication::sendEvent(w, &backtab);
+            return true;
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+void installEntryNavigation(QDialog* dialog)
+{
+    auto* nav = new EntryNavigation(dialog);
+    for (QWidget* w : dialog->findChildren<QWidget*>()) {
+        if (qobject_cast<QLineEdit*>(w) && qobject_cast<QComboBox*>(w->parentWidget()))
+            continue; // the combo box itself is watched
+        if (qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractSpinBox*>(w))
+            w->installEventFilter(nav);
+    }
+}
+
+} // namespace kelda::ui

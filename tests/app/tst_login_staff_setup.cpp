@@ -1,0 +1,288 @@
+// The login, the staff screens, the shop identity and the settings dialog, driven by their
+// controls' names.
+#include "app/create_db.h"
+#include "app/dm.h"
+#include "app/password.h"
+#include "app/session.h"
+#include "app/staff.h"
+#include "app/store.h"
+#include "app/ui/frm_damdang.h"
+#include "app/ui/frm_login.h"
+#include "app/ui/frm_setup.h"
+#include "app/ui/db_grid.h"
+#include "app/ui/frm_user.h"
+#include "app/ui/messages.h"
+#include "app/ui/screens.h"
+#include "platform/ini_file.h"
+#include "platform/ui/printers.h"
+#include "temp_home.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QToolButton>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+using namespace kelda;
+using namespace kelda::ui;
+
+namespace {
+
+template <typename T> T* child(QWidget* w, const char* name)
+{
+    T* c = w->findChild<T*>(QString::fromLatin1(name));
+    if (!c)
+        qFatal("no child %s", name);
+    return c;
+}
+
+// Runs f on the modal dialog that the next action opens, once it is shown.
+void onNextModal(std::function<void(QWidget*)> f)
+{
+    QTimer::singleShot(0, [f] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal) {
+            QTimer::singleShot(20, [f] { onNextModal(f); });
+            return;
+        }
+        f(modal);
+    });
+}
+
+} // namespace
+
+class TestLoginStaffSetup : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<test::TempHome> home_;
+    std::unique_ptr<TDm> dm_;
+    QStringList messages_;
+
+    QString iniValue(const char* section, const char* key)
+    {
+        return IniFile(home_->file("Kelda.ini")).readString(section, key, "<none>");
+    }
+
+private slots:
+    void init()
+    {
+        home_ = std::make_unique<test::TempHome>();
+        messages_.clear();
+        setMessageHandler([this](MessageKind, const QString& text) {
+            messages_.append(text);
+            return true;
+        });
+        CreateDB();
+        dm_ = std::make_unique<TDm>();
+        LoggedIn = false;
+        CurrentUserName.clear();
+        CurrentUserLevel.clear();
+    }
+
+    void cleanup()
+    {
+        setMessageHandler({});
+        resetPrinterNamesOverride();
+        dm_.reset();
+        home_.reset();
+    }
+
+    void firstStartShowsTheInitialPasswordAndLogsIn()
+    {
+        TFrmLogIn dlg;
+        dlg.show();
+        QCOMPARE(dlg.loginButton()->text(), QStringLiteral("로 그 인(초기암호:0857)"));
+        auto* user = child<QComboBox>(&dlg, "edtUser");
+        QCOMPARE(user->currentText(), level::Master);
+        QTest::keyClicks(child<QLineEdit>(&dlg, "edtPasswd"), "0857");
+        QTest::keyClick(child<QLineEdit>(&dlg, "edtPasswd"), Qt::Key_Return);
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QVERIFY(LoggedIn);
+        QCOMPARE(CurrentUserLevel, level::Master);
+
+        TFrmLogIn again;
+        again.show();
+        QCOMPARE(again.loginButton()->text(), QStringLiteral("로그인"));
+    }
+
+    void failuresShowOnTheButtonAndTheDialogStays()
+    {
+        EnsureMasterAccount(*dm_->DbDamdang);
+        TFrmLogIn dlg;
+        dlg.show();
+        auto* passwd = child<QLineEdit>(&dlg, "edtPasswd");
+        QTest::keyClicks(passwd, "9999");
+        QTest::mouseClick(dlg.loginButton(), Qt::LeftButton);
+        QCOMPARE(dlg.loginButton()->text(), QStringLiteral("비밀번호가 틀립니다."));
+        QVERIFY(passwd->text().isEmpty());
+        QVERIFY(dlg.isVisible());
+
+        child<QComboBox>(&dlg, "edtUser")->setCurrentText(QStringLiteral("없는사람"));
+        QTest::keyClicks(passwd, "0857");
+        QTest::mouseClick(dlg.loginButton(), Qt::LeftButton);
+        QCOMPARE(dlg.loginButton()->text(), QStringLiteral("등록되지 않은 사용자."));
+        QVERIFY(!LoggedIn);
+
+        child<QComboBox>(&dlg, "edtUser")->setCurrentText(level::Master);
+        passwd->clear(); // an unknown name leaves the typed password in place
+        QTest::keyClicks(passwd, "0857");
+        QTest::mouseClick(dlg.loginButton(), Qt::LeftButton);
+        QVERIFY(LoggedIn);
+        QVERIFY(!dlg.isVisible());
+    }
+
+    void cancelKeepsThePreviousUser()
+    {
+        LoggedIn = true;
+        CurrentUserName = QStringLiteral("김철수");
+        CurrentUserLevel = level::Restricted;
+        TFrmLogIn dlg;
+        dlg.show();
+        QTest::mouseClick(child<QPushButton>(&dlg, "btnCancel"), Qt::LeftButton);
+        QVERIFY(!LoggedIn);
+        QCOMPARE(CurrentUserName, QStringLiteral("김철수"));
+        QCOMPARE(CurrentUserLevel, level::Restricted);
+    }
+
+    void restrictedMemberOnTheStaffScreen()
+    {
+        TableCursor& staff = *dm_->DbDamdang;
+        for (const auto& [name, lvl] : {std::pair{"boss", level::Master}, std::pair{"clerk", level::Restricted}}) {
+            staff.append();
+            staff.setValue("dName", name);
+            staff.setValue("Level", lvl);
+            QVERIFY(!SaveStaff(staff, {"pw", "pw"}, level::Master, "boss"));
+        }
+        CurrentUserName = "clerk";
+        CurrentUserLevel = level::Restricted;
+        TFrmDamdang screen;
+        screen.show();
+
+        QTest::mouseClick(child<QToolButton>(&screen, "btnAdd"), Qt::LeftButton);
+        QCOMPARE(messages_.last(), QStringLiteral("사용할 권한이 없습니다.\r\r마스터 권한 사용자만 허용되는 기능입니다."));
+
+        QVERIFY(staff.locate("dName", "boss"));
+        QTest::keyClick(child<DbGrid>(&screen, "DBGrid1"), Qt::Key_Return);
+        QCOMPARE(messages_.last(), QStringLiteral("사용할 권한이 없습니다.\r\r본인의 정보만 수정이 가능합니다."));
+
+        QVERIFY(staff.locate("dName", "clerk"));
+        bool levelGreyed = false;
+        onNextModal([&](QWidget* dlg) {
+            levelGreyed = !child<QComboBox>(dlg, "cbLevel")->isEnabled();
+            // Only the confirmation filled in: refused, the dialog stays.
+            child<QLineEdit>(dlg, "edtPasswd2")->setText("new");
+            QTest::mouseClick(child<QPushButton>(dlg, "btnOk"), Qt::LeftButton);
+            QVERIFY(dlg->isVisible());
+            child<QLineEdit>(dlg, "edtPasswd2")->clear();
+            child<QLineEdit>(dlg, "edtTel1")->setText("010-1111-2222");
+            QTest::mouseClick(child<QPushButton>(dlg, "btnOk"), Qt::LeftButton);
+        });
+        QTest::mouseClick(child<QToolButton>(&screen, "btnEdit"), Qt::LeftButton);
+        QVERIFY(levelGreyed);
+        QVERIFY(messages_.contains(QStringLiteral("비밀번호가  일치 하지 않습니다.")));
+        QCOMPARE(store::scalar(dm_->database, "SELECT Tel1 FROM Damdang WHERE dName='clerk'").toString(),
+                 QStringLiteral("010-1111-2222"));
+
+        QTest::keyClick(child<DbGrid>(&screen, "DBGrid1"), Qt::Key_Delete);
+        QCOMPARE(messages_.last(), QStringLiteral("현재 사용중인 담당자는 삭제할 수 없습니다."));
+        QCOMPARE(staff.recordCount(), 2);
+    }
+
+    void masterAddsStaffWithALunarBirthday()
+    {
+        CurrentUserName = level::Master;
+        CurrentUserLevel = level::Master;
+        TFrmDamdang screen;
+        onNextModal([&](QWidget* dlg) {
+            child<QLineEdit>(dlg, "edtName")->setText(QStringLiteral("이영희"));
+            child<QLineEdit>(dlg, "edtBirthDay")->setText("19901215");
+            auto* em = child<QComboBox>(dlg, "cbEm");
+            em->setCurrentIndex(1);
+            emit em->activated(1);
+            child<QLineEdit>(dlg, "edtPasswd")->setText("pw");
+            child<QLineEdit>(dlg, "edtPasswd2")->setText("pw");
+            QTest::mouseClick(child<QPushButton>(dlg, "btnOk"), Qt::LeftButton);
+        });
+        QTest::keyClick(&screen, Qt::Key_Insert); // nothing: the grid takes the key only with focus
+        QTest::mouseClick(child<QToolButton>(&screen, "btnAdd"), Qt::LeftButton);
+        QSqlQuery q = store::exec(dm_->database, "SELECT Level, BirthDay, Em, YBirthDay, Passwd FROM Damdang WHERE dName=?",
+                                  {QStringLiteral("이영희")});
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), level::Restricted);
+        QCOMPARE(q.value(1).toString(), QStringLiteral("1990-12-15"));
+        QCOMPARE(q.value(2).toString(), QStringLiteral("음"));
+        QCOMPARE(q.value(3).toString().left(4), QString::number(QDate::currentDate().year()));
+        QVERIFY(VerifyPassword(q.value(4).toString(), "pw", PasswordKey()).ok);
+    }
+
+    void shopIdentityIsOneRow()
+    {
+        {
+            TFrmUser dlg;
+            dlg.show();
+            child<QLineEdit>(&dlg, "edtSangho")->setText(QStringLiteral("행복마트"));
+            QTest::mouseClick(child<QPushButton>(&dlg, "btnApply"), Qt::LeftButton);
+        }
+        {
+            TFrmUser dlg;
+            dlg.show();
+            QCOMPARE(child<QLineEdit>(&dlg, "edtSangho")->text(), QStringLiteral("행복마트"));
+            child<QLineEdit>(&dlg, "edtSangho")->setText(QStringLiteral("바뀐마트"));
+            dlg.reject();
+            dm_->DbUser->cancel();
+        }
+        QCOMPARE(store::scalar(dm_->database, "SELECT COUNT(*) FROM User").toInt(), 1);
+        QCOMPARE(store::scalar(dm_->database, "SELECT Sangho FROM User").toString(), QStringLiteral("행복마트"));
+    }
+
+    void settingsPrinterChoiceAndUpdateSwitch()
+    {
+        setPrinterNamesOverride({"Receipt-80mm", "Office Laser", "PDF"});
+        {
+            TFrmSetup dlg;
+            dlg.show();
+            auto* list = child<QListWidget>(&dlg, "clbPrinter");
+            QCOMPARE(list->item(0)->checkState(), Qt::Checked); // a fresh installation: the first printer
+            QCOMPARE(messages_.size(), 1); // the update question, asked once
+            QVERIFY(child<QCheckBox>(&dlg, "chkUpdate")->isChecked());
+            list->item(2)->setCheckState(Qt::Checked);
+            child<QLineEdit>(&dlg, "edtCashVIP")->setText("12");
+            QTest::mouseClick(child<QPushButton>(&dlg, "btnApply"), Qt::LeftButton);
+        }
+        QCOMPARE(iniValue("Printer", "indx"), QStringLiteral("2")); // the last checked one
+        QCOMPARE(iniValue("UPDATE", "AUTO"), QStringLiteral("1"));
+        QCOMPARE(store::scalar(dm_->database, "SELECT CashVIP FROM Setup").toDouble(), 12.0);
+
+        {
+            TFrmSetup dlg;
+            dlg.show();
+            auto* list = child<QListWidget>(&dlg, "clbPrinter");
+            QCOMPARE(list->item(2)->checkState(), Qt::Checked);
+            list->item(2)->setCheckState(Qt::Unchecked);
+            child<QLineEdit>(&dlg, "edtCashVIP")->setText("50");
+            child<QCheckBox>(&dlg, "chkUpdate")->setChecked(false);
+            dlg.close(); // the close box: the row edit is dropped, the switch is kept
+            dm_->DbSetUp->cancel();
+        }
+        QCOMPARE(iniValue("Printer", "indx"), QStringLiteral("2"));
+        QCOMPARE(iniValue("UPDATE", "AUTO"), QStringLiteral("0"));
+        QCOMPARE(store::scalar(dm_->database, "SELECT CashVIP FROM Setup").toDouble(), 12.0);
+
+        {
+            TFrmSetup dlg;
+            dlg.show();
+            child<QListWidget>(&dlg, "clbPrinter")->item(2)->setCheckState(Qt::Unchecked);
+            QTest::mouseClick(child<QPushButton>(&dlg, "btnApply"), Qt::LeftButton);
+        }
+        QCOMPARE(iniValue("Printer", "indx"), QStringLiteral("2")); // none checked keeps the old position
+    }
+};
+
+QTEST_MAIN(TestLoginStaffSetup)
+#include "tst_login_staff_setup.moc"
