@@ -99,6 +99,50 @@ void setSmsVoiceCallback(const QString& tel)
     keldaIni().writeString(QStringLiteral("ttel"), QStringLiteral("0"), tel);
 }
 
+SuremSender suremSender()
+{
+    const IniFile ini = keldaIni();
+    const QString s = QStringLiteral("SUREM");
+    return {ini.readString(s, QStringLiteral("USERID")), ini.readString(s, QStringLiteral("SANGHO")),
+            ini.readString(s, QStringLiteral("PHONE1")), ini.readString(s, QStringLiteral("PHONE2")),
+            ini.readString(s, QStringLiteral("PHONE3"))};
+}
+
+void setSuremSender(const SuremSender& sender)
+{
+    IniFile ini = keldaIni();
+    const QString s = QStringLiteral("SUREM");
+    ini.writeString(s, QStringLiteral("USERID"), sender.userId);
+    ini.writeString(s, QStringLiteral("SANGHO"), sender.sangho);
+    ini.writeString(s, QStringLiteral("PHONE1"), sender.phone1);
+    ini.writeString(s, QStringLiteral("PHONE2"), sender.phone2);
+    ini.writeString(s, QStringLiteral("PHONE3"), sender.phone3);
+}
+
+QPoint suremWindowPosition()
+{
+    const IniFile ini = keldaIni();
+    return {ini.readInteger(QStringLiteral("SUREM"), QStringLiteral("LEFT"), 100),
+            ini.readInteger(QStringLiteral("SUREM"), QStringLiteral("TOP"), 150)};
+}
+
+void setSuremWindowPosition(const QPoint& position)
+{
+    IniFile ini = keldaIni();
+    ini.writeInteger(QStringLiteral("SUREM"), QStringLiteral("LEFT"), position.x());
+    ini.writeInteger(QStringLiteral("SUREM"), QStringLiteral("TOP"), position.y());
+}
+
+QString suremUserId()
+{
+    return keldaIni().readString(QStringLiteral("SUREMID"), QStringLiteral("USERID"));
+}
+
+void setSuremUserId(const QString& id)
+{
+    keldaIni().writeString(QStringLiteral("SUREMID"), QStringLiteral("USERID"), id);
+}
+
 QVariant setupValue(const QString& field)
 {
     const TableDef* setup = findTable(QStringLiteral("Setup"));

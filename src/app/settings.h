@@ -2,6 +2,7 @@
 // Every setting outside the settings row, with its default: "Kelda.ini" beside the program
 // (this installation and remembered screen choices), and the settings row itself read at the
 // moment of use, so a change acts from the next use on.
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -36,6 +37,20 @@ QString smsTextCallback();
 void setSmsTextCallback(const QString& tel);
 QString smsVoiceCallback();
 void setSmsVoiceCallback(const QString& tel);
+
+// [SUREM]: the second SMS service's single-message window: sender and window position.
+struct SuremSender {
+    QString userId;
+    QString sangho;
+    QString phone1, phone2, phone3;
+};
+SuremSender suremSender();
+void setSuremSender(const SuremSender& sender);
+QPoint suremWindowPosition(); // default 100, 150
+void setSuremWindowPosition(const QPoint& position);
+// [SUREMID] USERID: the second SMS service's user ID on its bulk screen.
+QString suremUserId();
+void setSuremUserId(const QString& id);
 
 // The settings row ("Setup.DB"), read now. Unknown fields are refused.
 QVariant setupValue(const QString& field);

@@ -2,6 +2,7 @@
 // question, the seller file, INI files and the version text.
 #include "app/frame.h"
 #include "app/session.h"
+#include "app/settings.h"
 #include "app/text_utils.h"
 #include "platform/ini_file.h"
 #include "platform/program_home.h"
@@ -183,4 +184,34 @@ TEST(Frame, VersionTextAndProgramCopy)
     ASSERT_TRUE(SaveProgramCopy(home.path(), "kelda.bin"));
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     EXPECT_EQ(old.readAll(), "new program");
+}
+
+TEST(Settings, KeldaIniDefaultsRoundTripAndTheSettingsRowReadNow)
+{
+    kelda::test::StoreFixture f;
+    EXPECT_EQ(settings::printerIndex(), 0);
+    EXPECT_FALSE(settings::miniPrn());
+    EXPECT_EQ(settings::salesChoice(), 1);
+    EXPECT_EQ(settings::goFind(), 0);
+    EXPECT_EQ(settings::smtp(), QStringList({"", "", "", ""}));
+    EXPECT_EQ(settings::suremWindowPosition(), QPoint(100, 150));
+    EXPECT_TRUE(settings::smsUserId().isEmpty());
+
+    settings::setPrinterIndex(3);
+    settings::setMiniPrn(true);
+    settings::setSalesChoice(2);
+    settings::setSmtp({"mail.shop.kr", "shop", "행복마트", "shop@shop.kr"});
+    settings::setSuremSender({"id1", "행복마트", "02", "123", "4567"});
+    settings::setSuremWindowPosition({300, 40});
+    EXPECT_EQ(settings::printerIndex(), 3);
+    EXPECT_TRUE(settings::miniPrn());
+    EXPECT_EQ(settings::salesChoice(), 2);
+    EXPECT_EQ(settings::smtp().at(2), QStringLiteral("행복마트"));
+    EXPECT_EQ(settings::suremSender().phone3, "4567");
+    EXPECT_EQ(settings::suremWindowPosition(), QPoint(300, 40));
+
+    EXPECT_EQ(settings::setupNumber("ReadEnd"), 5.0);
+    f.sql("UPDATE Setup SET ReadEnd = 7");
+    EXPECT_EQ(settings::setupNumber("ReadEnd"), 7.0) << "no cached copy of the row";
+    EXPECT_THROW(settings::setupValue("NoSuchField"), StoreError);
 }

@@ -1,0 +1,321 @@
+#include "sales/transactions.h"
+
+#include "app/clock.h"
+#include "app/dm.h"
+#include "app/session.h"
+#include "app/settings.h"
+#include "app/store.h"
+#include "app/text_utils.h"
+
+#include <QSqlQuery>
+
+#include <cmath>
+
+namespace kelda {
+
+LastTransactionRecord LastTransaction;
+
+namespace {
+
+const QString kSale = QStringLiteral("판매");
+const QString kReturn = QStringLiteral("반품");
+const QString kPayment = QStringLiteral("입금");
+const QString kGift = QStringLiteral("사은");
+
+// A value for a field the row does not set: SQL NULL of the right kind.
+const QVariant kNotSet = QVariant(QMetaType::fromType<double>());
+
+struct Stamp {
+    QString date, month, week, time;
+};
+
+Stamp stampFor(const QString& date)
+{
+    const std::optional<QDate> d = ParseDateText(date);
+    if (!d || date.size() != 10)
+        throw StoreError(QStringLiteral("거래일이 날짜가 아닙니다: %1").arg(date));
+    return {date, date.left(7), WeekdayName(*d), Now().time().toString(QStringLiteral("hh:mm"))};
+}
+
+struct Customer {
+    qlonglong num = 0;
+    QString gono;
+    QString level;
+};
+
+Customer currentCustomer(TDm& dm)
+{
+    TableCursor& c = *dm.DbGomast;
+    if (c.isEmpty() || c.state() != TableCursor::State::Browse)
+        throw StoreError(QStringLiteral("선택된 고객이 없습니다."));
+    return {c.currentKey().toLongLong(), c.text(QStringLiteral("Gono")), c.text(QStringLiteral("gLevel"))};
+}
+
+struct CartLine {
+    QString sangCode, barCode, sangName;
+    double inPay = 0, danga = 0, su = 0, dcPay = 0, sumPay = 0;
+};
+
+QList<CartLine> readCart(const QSqlDatabase& db)
+{
+    QList<CartLine> lines;
+    QSqlQuery q = store::exec(db, QStringLiteral("SELECT SangCode, BarCode, SangName, InPay, Danga, Su, DcPay, SumPay "
+                                                 "FROM SalesTmp ORDER BY Num"));
+    while (q.next())
+        lines.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toDouble(),
+                      q.value(4).toDouble(), q.value(5).toDouble(), q.value(6).toDouble(), q.value(7).toDouble()});
+    return lines;
+}
+
+// The cart quantity goes into the lines and the stock as the nearest whole number.
+qlonglong wholeQuantity(double su)
+{
+    return std::llround(su);
+}
+
+void insertPay(const QSqlDatabase& db, const QString& kind, const Customer& customer, const QString& code,
+               const Stamp& s, const QVariantList& money, const QString& bigo, const QString& cardCompany)
+{
+    // money: InSumPay, SumPay, DcPay, CashPay, CreditPay, MiPay, UsePoint, BonusPoint, NetPay
+    QVariantList binds{kind, customer.gono, s.date, s.month, s.week, s.time, code};
+    binds += money;
+    binds << bigo << (cardCompany.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(cardCompany));
+    store::exec(db,
+                QStringLiteral("INSERT INTO Pay (Gjong, Gono, GDate, GMonth, GWeek, GTime, SalesCode, InSumPay, SumPay, "
+                               "DcPay, CashPay, CreditPay, MiPay, UsePoint, BonusPoint, NetPay, Bigo, CardSa) "
+                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                binds);
+}
+
+// Totals move by the stored values, and the visit counts by today's date.
+void updateCustomer(const QSqlDatabase& db, const Customer& customer, double outpay, double bonus, double mipay)
+{
+    const QString today = DateText(Today());
+    const QString lastDate =
+        store::scalar(db, QStringLiteral("SELECT LastDate FROM Gomast WHERE Num = ?"), {customer.num}).toString();
+    const bool visit = lastDate < today;
+    store::exec(db,
+                QStringLiteral("UPDATE Gomast SET Outpay = COALESCE(Outpay, 0) + ?, "
+                               "BonusJanPay = COALESCE(BonusJanPay, 0) + ?, MiPay = COALESCE(MiPay, 0) + ?, "
+                               "Incount = COALESCE(Incount, 0) + ?, LastDate = ? WHERE Num = ?"),
+                {outpay, bonus, mipay, visit ? 1 : 0, visit ? today : lastDate, customer.num});
+}
+
+// The first product with the code takes the stock change; a code without a product moves none.
+void moveStock(const QSqlDatabase& db, const QString& sangCode, qlonglong change)
+{
+    store::exec(db,
+                QStringLiteral("UPDATE Sangpum SET Jaego = COALESCE(Jaego, 0) + ? WHERE Num = "
+                               "(SELECT Num FROM Sangpum WHERE SangCode = ? ORDER BY Num LIMIT 1)"),
+                {change, sangCode});
+}
+
+void insertLine(const QSqlDatabase& db, const QString& kind, const Customer& customer, const QString& code,
+                const Stamp& s, const QVariantList& values)
+{
+    // values: SangCode, Barcode, SangName, InPay, Danga, Su, DcPay, SumPay
+    QVariantList binds{code, kind, customer.gono, s.date, s.month, s.week, s.time};
+    binds += values;
+    store::exec(db,
+                QStringLiteral("INSERT INTO Sales (SalesCode, Gjong, Gono, GDate, GMonth, GWeek, GTime, SangCode, "
+                               "Barcode, SangName, InPay, Danga, Su, DcPay, SumPay) "
+                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                binds);
+}
+
+// Everything the cursors show may have changed.
+void refreshAfterCommit(TDm& dm)
+{
+    for (TableCursor* c : {dm.DbGomast, dm.DbPay, dm.DbSangpum, dm.DbSalesCode, dm.DbSales})
+        c->refresh();
+}
+
+QString commitSaleOrReturn(TDm& dm, const QString& date, const SaleFigures& f, bool isReturn)
+{
+    const QSqlDatabase& db = dm.database;
+    const Customer customer = currentCustomer(dm);
+    const Stamp s = stampFor(date);
+    const PointRates rates = SelectPointRates(customer.level);
+    const double sign = isReturn ? -1 : 1;
+    const double earned = f.cash * rates.cash + f.card * rates.card;
+
+    Transaction tx(db);
+    const QString code = NextSalesCode(date);
+    const QList<CartLine> cart = readCart(db);
+    const QString bigo = cart.isEmpty() ? QString("") : TransactionDescription(cart.first().sangName, int(cart.size()));
+    const double bonus = sign * earned;
+    const double used = sign * f.points;
+    insertPay(db, isReturn ? kReturn : kSale, customer, code, s,
+              {sign * f.cost, sign * f.total, sign * f.discount, sign * f.cash, sign * f.card, sign * f.receivable,
+               used, bonus, sign * (f.total - f.discount - f.cost)},
+              bigo, f.cardCompany);
+    updateCustomer(db, customer, sign * f.total, bonus - used, sign * f.receivable);
+    for (const CartLine& l : cart) {
+        const qlonglong su = wholeQuantity(l.su);
+        insertLine(db, isReturn ? kReturn : kSale, customer, code, s,
+                   {l.sangCode, isReturn ? QVariant(QMetaType::fromType<QString>()) : QVariant(l.barCode), l.sangName,
+                    l.inPay, l.danga, qlonglong(sign) * su, sign * l.dcPay, sign * l.sumPay});
+        moveStock(db, l.sangCode, isReturn ? su : -su);
+    }
+    tx.commit();
+
+    LastTransaction = {f.total, bonus - used, isReturn ? QStringLiteral(" 반품") : QStringLiteral(" 판매"), true};
+    refreshAfterCommit(dm);
+    return code;
+}
+
+} // namespace
+
+PointRates SelectPointRates(const QString& customerLevel)
+{
+    QString cash = QStringLiteral("CashSILVER"), card = QStringLiteral("CreditSILVER");
+    if (customerLevel.toUpper() == QLatin1String("VIP")) {
+        cash = QStringLiteral("CashVIP");
+        card = QStringLiteral("CreditVIP");
+    } else if (customerLevel == QStringLiteral("골드")) {
+        cash = QStringLiteral("CashGOLD");
+        card = QStringLiteral("CreditGOLD");
+    }
+    return {settings::setupNumber(cash) / 100.0, settings::setupNumber(card) / 100.0};
+}
+
+QString NextSalesCode(const QString& date)
+{
+    if (!Dm)
+        throw StoreError(QStringLiteral("데이터 모듈이 열려 있지 않습니다."));
+    const QSqlDatabase& db = Dm->database;
+    Transaction tx(db);
+    const QVariant num =
+        store::scalar(db, QStringLiteral("SELECT Num FROM SalesCode WHERE GDate = ? ORDER BY Num LIMIT 1"), {date});
+    qlonglong n = 1;
+    if (num.isValid()) {
+        n = store::scalar(db, QStringLiteral("SELECT COALESCE(Cnt, 0) + 1 FROM SalesCode WHERE Num = ?"), {num}).toLongLong();
+        store::exec(db, QStringLiteral("UPDATE SalesCode SET Cnt = ? WHERE Num = ?"), {n, num});
+    } else {
+        store::exec(db, QStringLiteral("INSERT INTO SalesCode (GDate, Cnt) VALUES (?, 1)"), {date});
+    }
+    tx.commit();
+    return QString(date).remove(u'-') + QStringLiteral("%1").arg(n, 5, 10, QLatin1Char('0'));
+}
+
+QString TransactionDescription(const QString& firstName, int lines)
+{
+    if (lines <= 1)
+        return firstName;
+    return firstName + QStringLiteral(" 외 ") + QString::number(lines - 1) + QStringLiteral(" 종");
+}
+
+QString CommitSale(TDm& dm, const QString& date, const SaleFigures& figures)
+{
+    return commitSaleOrReturn(dm, date, figures, false);
+}
+
+QString CommitReturn(TDm& dm, const QString& date, const SaleFigures& figures)
+{
+    return commitSaleOrReturn(dm, date, figures, true);
+}
+
+QString CommitReceivablePayment(TDm& dm, const QString& date, double cash, double card, double points,
+                                const QString& remark, const QString& cardCompany)
+{
+    const QSqlDatabase& db = dm.database;
+    const Customer customer = currentCustomer(dm);
+    const Stamp s = stampFor(date);
+    const PointRates rates = SelectPointRates(customer.level);
+    const double bonus = cash * rates.cash + card * rates.card - points;
+    const double paid = cash + card + points;
+
+    Transaction tx(db);
+    const QString code = NextSalesCode(date);
+    insertPay(db, kPayment, customer, code, s, {kNotSet, 0.0, 0.0, cash, card, -paid, points, bonus, 0.0},
+              remark.isNull() ? QString("") : remark, cardCompany);
+    updateCustomer(db, customer, 0.0, bonus, -paid);
+    tx.commit();
+
+    LastTransaction = {cash + card, bonus - points, QStringLiteral(" 입금"), true};
+    refreshAfterCommit(dm);
+    return code;
+}
+
+QString CommitGift(TDm& dm, const QString& date, double giftPoints)
+{
+    const QSqlDatabase& db = dm.database;
+    const Customer customer = currentCustomer(dm);
+    const Stamp s = stampFor(date);
+
+    Transaction tx(db);
+    const QString code = NextSalesCode(date);
+    const QList<CartLine> cart = readCart(db);
+    const QString bigo = cart.isEmpty() ? QString("") : TransactionDescription(cart.first().sangName, int(cart.size()));
+    insertPay(db, kGift, customer, code, s, {kNotSet, 0.0, 0.0, 0.0, 0.0, 0.0, giftPoints, 0.0, 0.0}, bigo, QString());
+    updateCustomer(db, customer, 0.0, -giftPoints, 0.0);
+    // The cart of a gift holds the chosen gifts: code, name and their points as the amount.
+    for (const CartLine& l : cart)
+        insertLine(db, kGift, customer, code, s,
+                   {l.sangCode, QVariant(QMetaType::fromType<QString>()), l.sangName, 0.0, 0.0, 0, 0.0, l.sumPay});
+    tx.commit();
+
+    LastTransaction = {0.0, 0.0 - giftPoints, QStringLiteral(" 사은"), true};
+    refreshAfterCommit(dm);
+    return code;
+}
+
+void ReverseTransaction(TDm& dm, const QString& userLevel)
+{
+    if (userLevel == level::Restricted || userLevel == level::Denied)
+        throw StoreError(QStringLiteral("사용할 권한이 없습니다.\r\r거래 삭제는 허용되지 않습니다."));
+    TableCursor& pay = *dm.DbPay;
+    if (pay.isEmpty())
+        return;
+    const QSqlDatabase& db = dm.database;
+    const QVariant payNum = pay.currentKey();
+    QSqlQuery row = store::exec(db,
+                                QStringLiteral("SELECT Gjong, Gono, SalesCode, SumPay, BonusPoint, UsePoint, MiPay "
+                                               "FROM Pay WHERE Num = ?"),
+                                {payNum});
+    if (!row.next())
+        return;
+    const QString kind = row.value(0).toString();
+    const QString gono = row.value(1).toString();
+    const QString code = row.value(2).toString();
+    const double sumPay = row.value(3).toDouble();
+    const double bonusPoint = row.value(4).toDouble();
+    const double usePoint = row.value(5).toDouble();
+    const double miPay = row.value(6).toDouble();
+    row.finish();
+
+    Transaction tx(db);
+    // A row without a code has no lines of its own (and must not take the lines of others).
+    QSqlQuery lines = store::exec(db, QStringLiteral("SELECT SangCode, Gjong, Su FROM Sales WHERE SalesCode = ? AND SalesCode <> ''"), {code});
+    QList<std::pair<QString, qlonglong>> back;
+    while (lines.next())
+        if (lines.value(1).toString() == kSale || lines.value(1).toString() == kReturn)
+            back.append({lines.value(0).toString(), lines.value(2).toLongLong()});
+    lines.finish();
+    for (const auto& [sangCode, su] : back)
+        moveStock(db, sangCode, su);
+    if (!code.isEmpty())
+        store::exec(db, QStringLiteral("DELETE FROM Sales WHERE SalesCode = ?"), {code});
+
+    double outpay = 0, bonus = 0, mipay = 0;
+    if (kind == kSale || kind == kReturn) {
+        outpay = -sumPay;
+        bonus = -bonusPoint + usePoint;
+        mipay = -miPay;
+    } else if (kind == kPayment) {
+        bonus = -bonusPoint;
+        mipay = -miPay;
+    } else if (kind == kGift) {
+        bonus = bonusPoint + usePoint;
+    }
+    store::exec(db,
+                QStringLiteral("UPDATE Gomast SET Outpay = COALESCE(Outpay, 0) + ?, "
+                               "BonusJanPay = COALESCE(BonusJanPay, 0) + ?, MiPay = COALESCE(MiPay, 0) + ? "
+                               "WHERE Num = (SELECT Num FROM Gomast WHERE Gono = ? ORDER BY Num LIMIT 1)"),
+                {outpay, bonus, mipay, gono});
+    store::exec(db, QStringLiteral("DELETE FROM Pay WHERE Num = ?"), {payNum});
+    tx.commit();
+    refreshAfterCommit(dm);
+}
+
+} // namespace kelda

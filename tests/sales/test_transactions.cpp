@@ -1,0 +1,432 @@
+// Sales, returns, receivable payments and gifts against a real store: codes, stored values,
+// customer totals, stock, reversal, and that no half transaction survives an error or a kill.
+#include "app/clock.h"
+#include "app/create_db.h"
+#include "app/dm.h"
+#include "app/session.h"
+#include "app/store.h"
+#include "app/text_utils.h"
+#include "sales/transactions.h"
+#include "store_fixture.h"
+
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSqlQuery>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <map>
+
+using namespace kelda;
+using kelda::test::StoreFixture;
+
+namespace {
+
+struct Shop : StoreFixture {
+    Shop()
+    {
+        setClock(QDateTime(QDate(2026, 3, 6), QTime(10, 30)));
+    }
+    ~Shop() { setClock(std::nullopt); }
+
+    void customer(const QString& gono, const QString& level)
+    {
+        sql("INSERT INTO Gomast (Gono, gName, gLevel) VALUES (?, ?, ?)", {gono, "고객" + gono, level});
+        dm().DbGomast->refresh();
+        select(gono);
+    }
+    void select(const QString& gono) { ASSERT_TRUE(dm().DbGomast->locate("Gono", gono)); }
+    void product(const QString& code, int stock)
+    {
+        sql("INSERT INTO Sangpum (SangCode, SangName, Jaego) VALUES (?, ?, ?)", {code, "상품" + code, stock});
+    }
+    struct Line {
+        QString code;
+        double su;
+        double danga;
+        double dc = 0;
+    };
+    void cart(const QList<Line>& lines)
+    {
+        sql("DELETE FROM SalesTmp");
+        for (const Line& l : lines)
+            sql("INSERT INTO SalesTmp (SangCode, BarCode, SangName, InPay, Danga, Su, DcPay, SumPay) "
+                "VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+                {l.code, "880" + l.code, "상품" + l.code, l.danga * 0.6, l.danga, l.su, l.dc, l.su * l.danga});
+    }
+    QVariant cust(const QString& gono, const char* field)
+    {
+        return store::scalar(db(), QStringLiteral("SELECT %1 FROM Gomast WHERE Gono = ?").arg(field), {gono});
+    }
+    int stock(const QString& code)
+    {
+        return store::scalar(db(), "SELECT Jaego FROM Sangpum WHERE SangCode = ?", {code}).toInt();
+    }
+    QSqlQuery pay(const QString& code)
+    {
+        QSqlQuery q = sql("SELECT * FROM Pay WHERE SalesCode = ?", {code});
+        EXPECT_TRUE(q.next()) << code.toStdString();
+        return q;
+    }
+    void selectPay(const QString& code) { ASSERT_TRUE(dm().DbPay->locate("SalesCode", code)); }
+};
+
+SaleFigures vipFigures()
+{
+    SaleFigures f;
+    f.total = 50000;
+    f.discount = 5000;
+    f.cost = 30000;
+    f.card = 20000;
+    f.points = 1000;
+    f.cash = 20000;
+    f.receivable = 4000;
+    f.cardCompany = "국민카드";
+    return f;
+}
+
+} // namespace
+
+TEST(Transactions, CodesCountPerDayAndAreNeverGivenBack)
+{
+    Shop s;
+    s.customer("00001", "실버");
+    s.cart({{"A", 1, 1000}});
+    SaleFigures f;
+    f.total = f.cash = 1000;
+    EXPECT_EQ(CommitSale(s.dm(), "2026-03-05", f), "2026030500001");
+    EXPECT_EQ(CommitSale(s.dm(), "2026-03-05", f), "2026030500002");
+    EXPECT_EQ(CommitReceivablePayment(s.dm(), "2026-03-05", 100, 0, 0, "메모", ""), "2026030500003");
+    s.selectPay("2026030500002");
+    ReverseTransaction(s.dm(), level::Master);
+    EXPECT_EQ(CommitSale(s.dm(), "2026-03-05", f), "2026030500004");
+    EXPECT_EQ(CommitGift(s.dm(), "2026-03-06", 0), "2026030600001");
+
+    s.sql("UPDATE SalesCode SET Cnt = 99999 WHERE GDate = '2026-03-05'");
+    EXPECT_EQ(CommitSale(s.dm(), "2026-03-05", f), "20260305100000") << "six digits from the 100,000th";
+}
+
+TEST(Transactions, BackDatedSaleTakesThatDaysNumberButCountsTodaysVisit)
+{
+    Shop s;
+    s.customer("00001", "실버");
+    s.cart({{"A", 1, 1000}});
+    SaleFigures f;
+    f.total = f.cash = 1000;
+    const QString code = CommitSale(s.dm(), "2026-03-05", f);
+    EXPECT_EQ(code, "2026030500001");
+    QSqlQuery p = s.pay(code);
+    EXPECT_EQ(p.value("GDate").toString(), "2026-03-05");
+    EXPECT_EQ(p.value("GMonth").toString(), "2026-03");
+    EXPECT_EQ(p.value("GWeek").toString(), QStringLiteral("목"));
+    EXPECT_EQ(p.value("GTime").toString(), "10:30");
+    EXPECT_EQ(s.cust("00001", "LastDate").toString(), "2026-03-06");
+    EXPECT_EQ(s.cust("00001", "Incount").toInt(), 1);
+    CommitReturn(s.dm(), "2026-03-06", f);
+    EXPECT_EQ(s.cust("00001", "Incount").toInt(), 1) << "one visit a day, returns included";
+    setClock(QDateTime(QDate(2026, 3, 7), QTime(9, 0)));
+    CommitReceivablePayment(s.dm(), "2026-03-07", 10, 0, 0, "", "");
+    EXPECT_EQ(s.cust("00001", "Incount").toInt(), 2);
+}
+
+TEST(Transactions, VipSaleSplitAndTheSameAsAReturn)
+{
+    Shop s;
+    s.customer("00001", "VIP");
+    s.product("A", 10);
+    s.product("B", 10);
+    s.cart({{"A", 2, 10000, 2000}, {"B", 3, 10000, 3000}});
+
+    const QString code = CommitSale(s.dm(), "2026-03-06", vipFigures());
+    QSqlQuery p = s.pay(code);
+    const std::map<QString, double> sale = {{"InSumPay", 30000}, {"SumPay", 50000}, {"DcPay", 5000},
+                                            {"CashPay", 20000},  {"CreditPay", 20000}, {"MiPay", 4000},
+                                            {"UsePoint", 1000},  {"BonusPoint", 3000}, {"NetPay", 15000}};
+    for (const auto& [field, value] : sale)
+        EXPECT_DOUBLE_EQ(p.value(field).toDouble(), value) << field.toStdString();
+    EXPECT_EQ(p.value("Gjong").toString(), QStringLiteral("판매"));
+    EXPECT_EQ(p.value("Bigo").toString(), QStringLiteral("상품A 외 1 종"));
+    EXPECT_EQ(p.value("CardSa").toString(), QStringLiteral("국민카드"));
+    EXPECT_DOUBLE_EQ(s.cust("00001", "BonusJanPay").toDouble(), 2000);
+    EXPECT_DOUBLE_EQ(s.cust("00001", "MiPay").toDouble(), 4000);
+    EXPECT_DOUBLE_EQ(s.cust("00001", "Outpay").toDouble(), 50000);
+    EXPECT_EQ(s.stock("A"), 8);
+    EXPECT_EQ(s.stock("B"), 7);
+    EXPECT_DOUBLE_EQ(LastTransaction.Amount, 50000);
+    EXPECT_DOUBLE_EQ(LastTransaction.Points, 2000);
+    EXPECT_EQ(LastTransaction.KindText, QStringLiteral(" 판매"));
+    QSqlQuery line = s.sql("SELECT Su, DcPay, SumPay, Barcode FROM Sales WHERE SalesCode = ? ORDER BY Num", {code});
+    ASSERT_TRUE(line.next());
+    EXPECT_EQ(line.value(0).toInt(), 2);
+    EXPECT_EQ(line.value(3).toString(), "880A");
+
+    const QString ret = CommitReturn(s.dm(), "2026-03-06", vipFigures());
+    QSqlQuery r = s.pay(ret);
+    for (const auto& [field, value] : sale)
+        EXPECT_DOUBLE_EQ(r.value(field).toDouble(), -value) << field.toStdString();
+    EXPECT_EQ(r.value("Gjong").toString(), QStringLiteral("반품"));
+    EXPECT_DOUBLE_EQ(s.cust("00001", "BonusJanPay").toDouble(), 0);
+    EXPECT_DOUBLE_EQ(s.cust("00001", "MiPay").toDouble(), 0);
+    EXPECT_DOUBLE_EQ(s.cust("00001", "Outpay").toDouble(), 0);
+    EXPECT_EQ(s.stock("A"), 10);
+    EXPECT_EQ(s.stock("B"), 10);
+    EXPECT_DOUBLE_EQ(LastTransaction.Amount, 50000) << "positive for a return too";
+    QSqlQuery rl = s.sql("SELECT Su, DcPay, SumPay, Barcode FROM Sales WHERE SalesCode = ? ORDER BY Num", {ret});
+    ASSERT_TRUE(rl.next());
+    EXPECT_EQ(rl.value(0).toInt(), -2);
+    EXPECT_DOUBLE_EQ(rl.value(1).toDouble(), -2000);
+    EXPECT_DOUBLE_EQ(rl.value(2).toDouble(), -20000);
+    EXPECT_TRUE(rl.value(3).isNull()) << "a return line keeps no barcode";
+}
+
+TEST(Transactions, PointRatesByLevel)
+{
+    Shop s;
+    s.sql("UPDATE Setup SET CashVIP = 10, CreditVIP = 5, CashGOLD = 7, CreditGOLD = 3, CashSILVER = 2, CreditSILVER = 1");
+    struct Case {
+        const char* level;
+        double cash, card;
+    };
+    const Case cases[] = {{"VIP", .10, .05}, {"vip", .10, .05}, {"골드", .07, .03},
+                          {"Gold", .02, .01}, {"실버", .02, .01}, {"", .02, .01}};
+    for (const Case& c : cases) {
+        const PointRates r = SelectPointRates(QString::fromUtf8(c.level));
+        EXPECT_DOUBLE_EQ(r.cash, c.cash) << c.level;
+        EXPECT_DOUBLE_EQ(r.card, c.card) << c.level;
+    }
+    s.customer("00001", "VIP");
+    s.cart({{"A", 1, 12345}});
+    SaleFigures f;
+    f.total = f.cash = 12345;
+    CommitSale(s.dm(), "2026-03-06", f);
+    EXPECT_DOUBLE_EQ(s.cust("00001", "BonusJanPay").toDouble(), 1234.5) << "points are not rounded";
+}
+
+TEST(Transactions, ReceivablePaymentOfASilverCustomer)
+{
+    Shop s;
+    s.customer("00001", "실버");
+    const QString code = CommitReceivablePayment(s.dm(), "2026-03-06", 10000, 0, 2000, "외상 입금", "");
+    QSqlQuery p = s.pay(code);
+    EXPECT_DOUBLE_EQ(p.value("MiPay").toDouble(), -12000);
+    EXPECT_DOUBLE_EQ(p.value("BonusPoint").toDouble(), -1000);
+    EXPECT_DOUBLE_EQ(p.value("UsePoint").toDouble(), 2000);
+    EXPECT_TRUE(p.value("InSumPay").isNull());
+    EXPECT_EQ(p.value("Bigo").toString(), QStringLiteral("외상 입금"));
+    EXPECT_TRUE(p.value("CardSa").isNull());
+    EXPECT_DOUBLE_EQ(s.cust("00001", "BonusJanPay").toDouble(), -1000);
+    EXPECT_DOUBLE_EQ(s.cust("00001", "MiPay").toDouble(), -12000);
+    EXPECT_DOUBLE_EQ(LastTransaction.Amount, 10000);
+    EXPECT_EQ(s.count("Sales"), 0);
+}
+
+TEST(Transactions, ReversalRestoresTotalsAndStockForEveryKind)
+{
+    Shop s;
+    s.customer("00001", "VIP");
+    s.product("A", 5);
+    s.product("B", 5);
+    s.sql("UPDATE Gomast SET Outpay = 777, BonusJanPay = 55, MiPay = 33");
+    using Commit = std::function<QString()>;
+    const QList<std::pair<const char*, Commit>> kinds = {
+        {"sale", [&] { s.cart({{"A", 2, 1000}, {"B", 1.6, 500}}); return CommitSale(s.dm(), "2026-03-06", vipFigures()); }},
+        {"return", [&] { s.cart({{"A", 2, 1000}}); return CommitReturn(s.dm(), "2026-03-06", vipFigures()); }},
+        {"payment", [&] { return CommitReceivablePayment(s.dm(), "2026-03-06", 3000, 2000, 500, "", "BC"); }},
+        {"gift", [&] { s.cart({{"G1", 1, 0}}); return CommitGift(s.dm(), "2026-03-06", 300); }},
+    };
+    for (const auto& [name, commit] : kinds) {
+        const QString code = commit();
+        EXPECT_TRUE(s.stock("A") != 5 || std::string(name) == "payment" || std::string(name) == "gift") << name;
+        s.selectPay(code);
+        ReverseTransaction(s.dm(), level::Master);
+        EXPECT_DOUBLE_EQ(s.cust("00001", "Outpay").toDouble(), 777) << name;
+        EXPECT_DOUBLE_EQ(s.cust("00001", "BonusJanPay").toDouble(), 55) << name;
+        EXPECT_DOUBLE_EQ(s.cust("00001", "MiPay").toDouble(), 33) << name;
+        EXPECT_EQ(s.stock("A"), 5) << name;
+        EXPECT_EQ(s.stock("B"), 5) << name;
+        EXPECT_EQ(s.count("Pay"), 0) << name;
+        EXPECT_EQ(s.count("Sales"), 0) << name;
+    }
+    EXPECT_EQ(s.cust("00001", "Incount").toInt(), 1) << "visits stay";
+    EXPECT_EQ(s.cust("00001", "LastDate").toString(), "2026-03-06");
+}
+
+TEST(Transactions, LineWithoutProductDescriptionsAndRestrictedReversal)
+{
+    Shop s;
+    s.customer("00001", "실버");
+    s.product("A", 4);
+    s.cart({{"GONE", 1, 100}, {"A", 1, 100}, {"C", 1, 100}});
+    SaleFigures f;
+    f.total = f.cash = 300;
+    const QString code = CommitSale(s.dm(), "2026-03-06", f);
+    EXPECT_EQ(s.count("Sales"), 3);
+    EXPECT_EQ(s.stock("A"), 3);
+    EXPECT_EQ(s.pay(code).value("Bigo").toString(), QStringLiteral("상품GONE 외 2 종"));
+    EXPECT_EQ(TransactionDescription("우유", 1), QStringLiteral("우유"));
+    EXPECT_EQ(TransactionDescription("우유", 3), QStringLiteral("우유 외 2 종"));
+
+    s.selectPay(code);
+    for (const QString& lvl : {level::Restricted, level::Denied})
+        EXPECT_THROW(ReverseTransaction(s.dm(), lvl), StoreError);
+    EXPECT_EQ(s.count("Pay"), 1);
+    EXPECT_EQ(s.stock("A"), 3);
+}
+
+TEST(Transactions, AFailureHalfWayLeavesNothingBehind)
+{
+    Shop s;
+    s.customer("00001", "실버");
+    s.product("A", 4);
+    s.cart({{"A", 1, 100}});
+    // The last write of a sale is the stock: make it fail.
+    s.sql("CREATE TRIGGER no_stock BEFORE UPDATE OF Jaego ON Sangpum BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    SaleFigures f;
+    f.total = f.cash = 100;
+    EXPECT_THROW(CommitSale(s.dm(), "2026-03-06", f), StoreError);
+    EXPECT_EQ(s.count("Pay"), 0);
+    EXPECT_EQ(s.count("Sales"), 0);
+    EXPECT_EQ(s.count("SalesCode"), 0) << "not even the counter moved";
+    EXPECT_DOUBLE_EQ(s.cust("00001", "Outpay").toDouble(), 0);
+    EXPECT_EQ(s.cust("00001", "Incount").toInt(), 0);
+    s.sql("DROP TRIGGER no_stock");
+    EXPECT_EQ(CommitSale(s.dm(), "2026-03-06", f), "2026030600001");
+}
+
+namespace {
+
+// Every customer's totals equal the sums of their rows (points: earned minus used for sales and
+// returns, the stored points of a payment, which already count what it used, and minus the
+// points of a gift), every product's stock its start minus its lines, and no line or code lives
+// without its row.
+void expectInvariants(const QSqlDatabase& db, const std::map<QString, int>& startStock)
+{
+    QSqlQuery q = store::exec(db,
+                              "SELECT g.Gono, COALESCE(g.MiPay,0), COALESCE(g.Outpay,0), COALESCE(g.BonusJanPay,0), "
+                              "(SELECT COALESCE(SUM(MiPay),0) FROM Pay p WHERE p.Gono = g.Gono), "
+                              "(SELECT COALESCE(SUM(SumPay),0) FROM Pay p WHERE p.Gono = g.Gono), "
+                              "(SELECT COALESCE(SUM(COALESCE(BonusPoint,0) - CASE WHEN Gjong = '입금' THEN 0 "
+                              "  ELSE COALESCE(UsePoint,0) END),0) FROM Pay p WHERE p.Gono = g.Gono AND p.Gjong <> '사은'), "
+                              "(SELECT COALESCE(SUM(UsePoint),0) FROM Pay p WHERE p.Gono = g.Gono AND p.Gjong = '사은') "
+                              "FROM Gomast g");
+    while (q.next()) {
+        const std::string gono = q.value(0).toString().toStdString();
+        EXPECT_NEAR(q.value(1).toDouble(), q.value(4).toDouble(), 1e-6) << gono;
+        EXPECT_NEAR(q.value(2).toDouble(), q.value(5).toDouble(), 1e-6) << gono;
+        EXPECT_NEAR(q.value(3).toDouble(), q.value(6).toDouble() - q.value(7).toDouble(), 1e-6) << gono;
+    }
+    for (const auto& [code, start] : startStock) {
+        const int jaego = store::scalar(db, "SELECT Jaego FROM Sangpum WHERE SangCode = ?", {code}).toInt();
+        const int sold = store::scalar(db, "SELECT COALESCE(SUM(Su),0) FROM Sales WHERE SangCode = ? AND Gjong IN ('판매','반품')",
+                                       {code}).toInt();
+        EXPECT_EQ(jaego, start - sold) << code.toStdString();
+    }
+    EXPECT_EQ(store::scalar(db, "SELECT COUNT(*) FROM Sales s WHERE NOT EXISTS "
+                                "(SELECT 1 FROM Pay p WHERE p.SalesCode = s.SalesCode)").toInt(), 0);
+    EXPECT_EQ(store::scalar(db, "SELECT COUNT(*) FROM Pay WHERE Gjong IN ('판매','반품','사은') AND NOT EXISTS "
+                                "(SELECT 1 FROM Sales s WHERE s.SalesCode = Pay.SalesCode)").toInt(), 0);
+    // The counter of a day is at least the number of codes it gave.
+    QSqlQuery c = store::exec(db, "SELECT GDate, Cnt, (SELECT COUNT(*) FROM Pay p WHERE p.GDate = SalesCode.GDate) FROM SalesCode");
+    while (c.next())
+        EXPECT_GE(c.value(1).toInt(), c.value(2).toInt()) << c.value(0).toString().toStdString();
+}
+
+} // namespace
+
+TEST(Transactions, RandomCommitsAndReversalsKeepEveryTotal)
+{
+    Shop s;
+    QRandomGenerator rng(77);
+    std::map<QString, int> start;
+    for (int p = 1; p <= 5; ++p) {
+        s.product(QString::asprintf("P%d", p), 100);
+        start[QString::asprintf("P%d", p)] = 100;
+    }
+    for (int c = 1; c <= 4; ++c)
+        s.customer(QString::asprintf("%05d", c), c % 2 ? "VIP" : "실버");
+    // An independent model of what each customer's totals must be.
+    std::map<QString, double> mipay, outpay, bonus;
+    for (int i = 0; i < 150; ++i) {
+        const QString gono = QString::asprintf("%05d", 1 + int(rng.bounded(4)));
+        s.select(gono);
+        const int op = int(rng.bounded(5));
+        if (op == 4) {
+            if (s.dm().DbPay->isEmpty())
+                continue;
+            s.dm().DbPay->moveTo(int(rng.bounded(s.dm().DbPay->recordCount())));
+            const QSqlQuery row = s.pay(s.dm().DbPay->text("SalesCode"));
+            const QString kind = row.value("Gjong").toString();
+            mipay[gono] -= row.value("MiPay").toDouble();
+            outpay[gono] -= row.value("SumPay").toDouble();
+            // A payment's stored points already count the points it used.
+            if (kind == QStringLiteral("사은"))
+                bonus[gono] += row.value("UsePoint").toDouble();
+            else if (kind == QStringLiteral("입금"))
+                bonus[gono] -= row.value("BonusPoint").toDouble();
+            else
+                bonus[gono] -= row.value("BonusPoint").toDouble() - row.value("UsePoint").toDouble();
+            ReverseTransaction(s.dm(), level::Master);
+            continue;
+        }
+        s.cart({{QString::asprintf("P%d", 1 + int(rng.bounded(5))), double(1 + rng.bounded(3)), 1000},
+                {QString::asprintf("P%d", 1 + int(rng.bounded(5))), 1, 500}});
+        SaleFigures f;
+        f.total = store::scalar(s.db(), "SELECT SUM(SumPay) FROM SalesTmp").toDouble();
+        f.cash = double(rng.bounded(int(f.total)));
+        f.card = double(rng.bounded(int(f.total - f.cash) + 1));
+        f.points = double(rng.bounded(100));
+        f.receivable = f.total - f.cash - f.card - f.points;
+        const PointRates r = SelectPointRates(s.dm().DbGomast->text("gLevel"));
+        const double earned = f.cash * r.cash + f.card * r.card;
+        if (op == 0) {
+            CommitSale(s.dm(), "2026-03-06", f);
+            mipay[gono] += f.receivable, outpay[gono] += f.total, bonus[gono] += earned - f.points;
+        } else if (op == 1) {
+            CommitReturn(s.dm(), "2026-03-06", f);
+            mipay[gono] -= f.receivable, outpay[gono] -= f.total, bonus[gono] -= earned - f.points;
+        } else if (op == 2) {
+            CommitReceivablePayment(s.dm(), "2026-03-06", f.cash, f.card, f.points, "", "");
+            mipay[gono] -= f.cash + f.card + f.points, bonus[gono] += earned - f.points;
+        } else {
+            CommitGift(s.dm(), "2026-03-06", 50);
+            bonus[gono] -= 50;
+        }
+    }
+    for (int c = 1; c <= 4; ++c) {
+        const QString gono = QString::asprintf("%05d", c);
+        EXPECT_NEAR(s.cust(gono, "MiPay").toDouble(), mipay[gono], 1e-6) << c;
+        EXPECT_NEAR(s.cust(gono, "Outpay").toDouble(), outpay[gono], 1e-6) << c;
+        EXPECT_NEAR(s.cust(gono, "BonusJanPay").toDouble(), bonus[gono], 1e-6) << c;
+    }
+    expectInvariants(s.db(), start);
+}
+
+TEST(Transactions, KilledInTheMiddleOfCommitsLeavesNoHalfTransaction)
+{
+    StoreFixture f;
+    std::map<QString, int> start;
+    for (int p = 1; p <= 5; ++p) {
+        f.sql("INSERT INTO Sangpum (SangCode, SangName, Jaego) VALUES (?, ?, 1000)", {QString::asprintf("P%d", p), "상품"});
+        start[QString::asprintf("P%d", p)] = 1000;
+    }
+    for (int c = 1; c <= 3; ++c)
+        f.sql("INSERT INTO Gomast (Gono, gLevel) VALUES (?, 'VIP')", {QString::asprintf("%05d", c)});
+    f.closeDm();
+
+    const QString program = QStringLiteral(KELDA_FIXTURE_BIN_DIR "/commit-loop");
+    QRandomGenerator rng(4242);
+    for (int round = 0; round < 6; ++round) {
+        QProcess child;
+        child.start(program, {QString::number(round + 1)});
+        ASSERT_TRUE(child.waitForStarted(10000));
+        ASSERT_TRUE(child.waitForReadyRead(60000)) << "the child commits at least once";
+        QThread::msleep(20 + rng.bounded(400));
+        ::kill(pid_t(child.processId()), SIGKILL);
+        child.waitForFinished(10000);
+    }
+    f.openDm();
+    ASSERT_GT(f.count("Pay"), 0);
+    expectInvariants(f.db(), start);
+}
