@@ -4,6 +4,7 @@
 #include "app/dm.h"
 #include "app/session.h"
 #include "app/store.h"
+#include "app/ui/fonts.h"
 #include "app/ui/frm_main.h"
 #include "app/ui/messages.h"
 #include "app/ui/screens.h"
@@ -45,10 +46,7 @@ int main(int argc, char** argv)
     if (!instance.acquire())
         return 0; // another instance runs: end without a word
 
-    // The screens are drawn in Gulim; Nanum fonts stand in for it here.
-    QFont::insertSubstitution(QStringLiteral("굴림"), QStringLiteral("NanumGothic"));
-    QFont::insertSubstitution(QStringLiteral("굴림체"), QStringLiteral("NanumGothicCoding"));
-    QApplication::setFont(QFont(QStringLiteral("굴림"), 9));
+    ui::installFonts();
 
     QSplashScreen splash(splashPicture());
     splash.show();
