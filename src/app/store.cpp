@@ -7,6 +7,11 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <QSqlField>
+
+#ifdef KELDA_SQLITE_DIRECT
+#include <sqlite3.h>
+#endif
 
 namespace kelda {
 namespace store {
@@ -33,8 +38,131 @@ QSqlDatabase open(const QString& dataDir, const QString& connectionName)
     return db;
 }
 
+#ifdef KELDA_SQLITE_DIRECT
+namespace {
+struct Prepared {
+    sqlite3_stmt* stmt = nullptr;
+    QSqlRecord shape;
+};
+// Statements kept by fetchFirst, per connection; finalized before the connection closes.
+QHash<QString, QHash<QString, Prepared>>& preparedStatements()
+{
+    static QHash<QString, QHash<QString, Prepared>> p;
+    return p;
+}
+
+sqlite3* sqliteHandle(const QSqlDatabase& db)
+{
+    const QVariant v = db.driver() ? db.driver()->handle() : QVariant();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(v.constData());
+}
+
+QMetaType columnType(const char* declared)
+{
+    const QByteArray t = QByteArray(declared ? declared : "").toLower();
+    if (t == "integer" || t == "int")
+        return QMetaType::fromType<int>();
+    if (t == "double" || t == "float" || t == "real" || t.startsWith("numeric"))
+        return QMetaType::fromType<double>();
+    if (t == "blob")
+        return QMetaType::fromType<QByteArray>();
+    if (t == "boolean" || t == "bool")
+        return QMetaType::fromType<bool>();
+    return QMetaType::fromType<QString>();
+}
+} // namespace
+
+QSqlRecord fetchFirst(const QSqlDatabase& db, const QString& sql, const QVariantList& binds)
+{
+    sqlite3* handle = sqliteHandle(db);
+    if (!handle) {
+        QSqlQuery q = exec(db, sql, binds);
+        return q.next() ? q.record() : QSqlRecord();
+    }
+    QHash<QString, Prepared>& cache = preparedStatements()[db.connectionName()];
+    auto it = cache.find(sql);
+    if (it == cache.end()) {
+        Prepared p;
+        const QByteArray utf8 = sql.toUtf8();
+        if (sqlite3_prepare_v3(handle, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &p.stmt, nullptr)
+            != SQLITE_OK)
+            throw StoreError(QString::fromUtf8(sqlite3_errmsg(handle)));
+        for (int i = 0; i < sqlite3_column_count(p.stmt); ++i)
+            p.shape.append(QSqlField(QString::fromUtf8(sqlite3_column_name(p.stmt, i)),
+                                     columnType(sqlite3_column_decltype(p.stmt, i))));
+        it = cache.insert(sql, p);
+    }
+    sqlite3_stmt* stmt = it->stmt;
+    for (int i = 0; i < binds.size(); ++i) {
+        const QVariant& v = binds[i];
+        int rc;
+        if (v.isNull()) {
+            rc = sqlite3_bind_null(stmt, i + 1);
+        } else {
+            switch (v.typeId()) {
+            case QMetaType::Bool:
+            case QMetaType::Int:
+            case QMetaType::UInt:
+            case QMetaType::LongLong:
+            case QMetaType::ULongLong: rc = sqlite3_bind_int64(stmt, i + 1, v.toLongLong()); break;
+            case QMetaType::Double: rc = sqlite3_bind_double(stmt, i + 1, v.toDouble()); break;
+            case QMetaType::QByteArray: {
+                const QByteArray b = v.toByteArray();
+                rc = sqlite3_bind_blob(stmt, i + 1, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+                break;
+            }
+            default: {
+                const QString s = v.toString();
+                rc = sqlite3_bind_text16(stmt, i + 1, s.utf16(), int(s.size() * 2), SQLITE_TRANSIENT);
+            }
+            }
+        }
+        if (rc != SQLITE_OK) {
+            sqlite3_reset(stmt);
+            throw StoreError(QString::fromUtf8(sqlite3_errmsg(handle)));
+        }
+    }
+    const int rc = sqlite3_step(stmt);
+    if (rc != SQLITE_ROW) {
+        const QString text = QString::fromUtf8(sqlite3_errmsg(handle));
+        sqlite3_reset(stmt);
+        if (rc == SQLITE_DONE)
+            return {};
+        throw StoreError(text);
+    }
+    QSqlRecord rec = it->shape;
+    for (int i = 0; i < rec.count(); ++i) {
+        switch (sqlite3_column_type(stmt, i)) {
+        case SQLITE_INTEGER: rec.setValue(i, qlonglong(sqlite3_column_int64(stmt, i))); break;
+        case SQLITE_FLOAT: rec.setValue(i, sqlite3_column_double(stmt, i)); break;
+        case SQLITE_NULL: rec.setNull(i); break;
+        case SQLITE_BLOB:
+            rec.setValue(i, QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, i)), sqlite3_column_bytes(stmt, i)));
+            break;
+        default:
+            rec.setValue(i, QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i)),
+                                              sqlite3_column_bytes(stmt, i)));
+        }
+    }
+    sqlite3_reset(stmt); // ends the read: no snapshot is held between calls
+    return rec;
+}
+#else
+QSqlRecord fetchFirst(const QSqlDatabase& db, const QString& sql, const QVariantList& binds)
+{
+    QSqlQuery q = exec(db, sql, binds);
+    return q.next() ? q.record() : QSqlRecord();
+}
+#endif
+
 void close(const QString& connectionName)
 {
+#ifdef KELDA_SQLITE_DIRECT
+    for (const Prepared& p : preparedStatements().take(connectionName))
+        sqlite3_finalize(p.stmt);
+#endif
     {
         QSqlDatabase db = QSqlDatabase::database(connectionName, false);
         if (db.isOpen())

@@ -6,6 +6,7 @@
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QString>
 #include <QVariant>
 
@@ -40,6 +41,10 @@ QSqlQuery exec(const QSqlDatabase& db, const QString& sql, const QVariantList& b
 QSqlQuery exec(const QSqlDatabase& db, const QString& sql, const QVariantMap& named);
 // The first column of the first row, or an invalid QVariant when there is no row.
 QVariant scalar(const QSqlDatabase& db, const QString& sql, const QVariantList& binds = {});
+// The first row of a statement that runs again and again (cursor moves and lookups), or an
+// empty record when there is none. On SQLite the statement is prepared once per connection
+// and read straight from the engine; other drivers go through QSqlQuery.
+QSqlRecord fetchFirst(const QSqlDatabase& db, const QString& sql, const QVariantList& binds);
 // Throws StoreError with the query's error text when ok is false.
 void check(const QSqlQuery& query, bool ok);
 

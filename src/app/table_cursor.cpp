@@ -103,10 +103,13 @@ void TableCursor::onMasterChanged()
 
 QString TableCursor::columns() const
 {
-    QStringList cols;
-    for (const FieldDef& f : table_->fields)
-        cols.append(quoted(f.name));
-    return cols.join(QStringLiteral(", "));
+    if (columns_.isEmpty()) {
+        QStringList cols;
+        for (const FieldDef& f : table_->fields)
+            cols.append(quoted(f.name));
+        columns_ = cols.join(QStringLiteral(", "));
+    }
+    return columns_;
 }
 
 QString TableCursor::whereClause() const
@@ -164,10 +167,7 @@ QSqlRecord TableCursor::fetchOne(const QString& extraWhere, const QVariantList& 
     }
     const QString sql = QStringLiteral("SELECT %1 FROM %2%3%4 LIMIT 1")
                             .arg(columns(), quoted(table_->name), where, orderClause(reversed));
-    QSqlQuery q = store::exec(db_, sql, binds);
-    if (!q.next())
-        return {};
-    return q.record();
+    return store::fetchFirst(db_, sql, binds);
 }
 
 void TableCursor::setCurrent(const QSqlRecord& rec)

@@ -128,6 +128,7 @@ private:
     std::vector<QVariant> keys_;
     QHash<QString, int> keyRows_; // built on demand for orders other than the simple one
     QHash<int, QList<QSqlRecord>> pages_;
+    mutable QString columns_;
 };
 
 } // namespace kelda

@@ -1,0 +1,193 @@
+// CommitSale of a three-line cart on a store of a million transactions, against the same
+// inserts and updates written straight in SQLite in one transaction with the same durability
+// (WAL, synchronous=FULL). One disk sync per sale, not one per row, keeps the two close.
+// The store is generated into a temporary folder (sales change it, so the kept one is not used).
+#include "shop_data.h"
+
+#include "app/create_db.h"
+#include "app/dm.h"
+#include "app/store.h"
+#include "platform/ini_file.h"
+#include "sales/transactions.h"
+
+#include <QCoreApplication>
+#include <QSqlQuery>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+
+using namespace kelda;
+
+namespace {
+
+struct Shop {
+    QTemporaryDir home;
+    QString dataDir;
+    bench::ShopDataSize size;
+    std::unique_ptr<TDm> dm;
+};
+Shop* shop = nullptr;
+double saleSeconds = 0, rawSeconds = 0;
+
+const QString kCustomer = QStringLiteral("050000");
+
+void prepare()
+{
+    shop = new Shop;
+    shop->size.customers = 100'000;
+    shop->size.pays = 1'000'000;
+    shop->size.lines = 5'000'000;
+    shop->dataDir = QDir(shop->home.path()).filePath(QStringLiteral("Data"));
+    QDir().mkpath(shop->dataDir);
+    qputenv("KELDA_HOME", QFile::encodeName(shop->home.path()));
+    IniFile(QDir(shop->home.path()).filePath(QStringLiteral("Kelda.ini")))
+        .writeString(QStringLiteral("Alias"), QStringLiteral("Kelda"), shop->dataDir);
+    std::fprintf(stderr, "Generating a shop of a million transactions ...\n");
+    bench::generateShopData(shop->dataDir, shop->size);
+    CreateDB();
+    shop->dm = std::make_unique<TDm>();
+    TDm& dm = *shop->dm;
+    if (!dm.DbGomast->locate(QStringLiteral("Gono"), bench::gonoText(50'000, shop->size.customers)))
+        throw std::runtime_error("no customer to sell to");
+    store::exec(dm.database, QStringLiteral("DELETE FROM SalesTmp"));
+    QSqlQuery products = store::exec(dm.database, QStringLiteral("SELECT SangCode, BarCode, SangName, InPay, Danga "
+                                                                 "FROM Sangpum ORDER BY Num LIMIT 3"));
+    while (products.next())
+        store::exec(dm.database,
+                    QStringLiteral("INSERT INTO SalesTmp (SangCode, BarCode, SangName, InPay, Danga, Su, DcRate, DcPay, "
+                                   "SumPay, Prnstatus) VALUES (?, ?, ?, ?, ?, 2, 0, 0, ?, 1)"),
+                    {products.value(0), products.value(1), products.value(2), products.value(3), products.value(4),
+                     products.value(4).toDouble() * 2});
+}
+
+void BM_CommitSale(benchmark::State& state)
+{
+    TDm& dm = *shop->dm;
+    SaleFigures f;
+    f.total = 30000;
+    f.cost = 18000;
+    f.cash = 20000;
+    f.card = 10000;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(CommitSale(dm, QStringLiteral("2026-12-15"), f));
+}
+
+void check(int rc, sqlite3* db)
+{
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
+        throw std::runtime_error(sqlite3_errmsg(db));
+}
+
+// The same writes by hand: counter, Pay row, customer, three lines and three stock updates.
+void BM_RawSale(benchmark::State& state)
+{
+    sqlite3* db = nullptr;
+    const QByteArray path = QFile::encodeName(store::databasePath(shop->dataDir));
+    check(sqlite3_open(path.constData(), &db), db);
+    check(sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA busy_timeout=5000", nullptr, nullptr, nullptr), db);
+    auto prepare = [&](const char* sql) {
+        sqlite3_stmt* s = nullptr;
+        check(sqlite3_prepare_v2(db, sql, -1, &s, nullptr), db);
+        return s;
+    };
+    sqlite3_stmt* counter = prepare("SELECT Num, Cnt FROM SalesCode WHERE GDate = '2026-12-16' LIMIT 1");
+    sqlite3_stmt* bump = prepare("UPDATE SalesCode SET Cnt = Cnt + 1 WHERE Num = ?");
+    sqlite3_stmt* first = prepare("INSERT INTO SalesCode (GDate, Cnt) VALUES ('2026-12-16', 1)");
+    sqlite3_stmt* pay = prepare("INSERT INTO Pay (Gjong, Gono, GDate, GMonth, GWeek, GTime, SalesCode, InSumPay, SumPay, DcPay, "
+                                "CashPay, CreditPay, MiPay, UsePoint, BonusPoint, NetPay, Bigo, CardSa) VALUES ('판매', ?, "
+                                "'2026-12-16', '2026-12', '수', '10:00', ?, 18000, 30000, 0, 20000, 10000, 0, 0, 2500, 12000, "
+                                "'상품 외 2 종', NULL)");
+    sqlite3_stmt* last = prepare("SELECT LastDate FROM Gomast WHERE Num = ?");
+    sqlite3_stmt* customer = prepare("UPDATE Gomast SET Outpay = COALESCE(Outpay,0) + 30000, BonusJanPay = "
+                                     "COALESCE(BonusJanPay,0) + 2500, MiPay = COALESCE(MiPay,0) + 0, Incount = "
+                                     "COALESCE(Incount,0) + 0, LastDate = ? WHERE Num = ?");
+    sqlite3_stmt* cart = prepare("SELECT SangCode, BarCode, SangName, InPay, Danga, Su, DcPay, SumPay FROM SalesTmp ORDER BY Num");
+    sqlite3_stmt* line = prepare("INSERT INTO Sales (SalesCode, Gjong, Gono, GDate, GMonth, GWeek, GTime, SangCode, Barcode, "
+                                 "SangName, InPay, Danga, Su, DcPay, SumPay) VALUES (?, '판매', ?, '2026-12-16', '2026-12', "
+                                 "'수', '10:00', ?, ?, ?, ?, ?, ?, ?, ?)");
+    sqlite3_stmt* stock = prepare("UPDATE Sangpum SET Jaego = COALESCE(Jaego,0) - ? WHERE Num = "
+                                  "(SELECT Num FROM Sangpum WHERE SangCode = ? ORDER BY Num LIMIT 1)");
+    const QByteArray gono = shop->dm->DbGomast->text(QStringLiteral("Gono")).toUtf8();
+    const qint64 customerNum = shop->dm->DbGomast->currentKey().toLongLong();
+    int n = 0;
+    for (auto _ : state) {
+        check(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db);
+        sqlite3_reset(counter);
+        if (sqlite3_step(counter) == SQLITE_ROW) {
+            sqlite3_reset(bump);
+            sqlite3_bind_int64(bump, 1, sqlite3_column_int64(counter, 0));
+            check(sqlite3_step(bump), db);
+        } else {
+            sqlite3_reset(first);
+            check(sqlite3_step(first), db);
+        }
+        const QByteArray code = QByteArray("20261216") + QByteArray::number(++n).rightJustified(5, '0');
+        sqlite3_reset(pay);
+        sqlite3_bind_text(pay, 1, gono.constData(), int(gono.size()), SQLITE_STATIC);
+        sqlite3_bind_text(pay, 2, code.constData(), int(code.size()), SQLITE_TRANSIENT);
+        check(sqlite3_step(pay), db);
+        sqlite3_reset(last);
+        sqlite3_bind_int64(last, 1, customerNum);
+        sqlite3_step(last);
+        sqlite3_reset(customer);
+        sqlite3_bind_text(customer, 1, "2026-12-16", -1, SQLITE_STATIC);
+        sqlite3_bind_int64(customer, 2, customerNum);
+        check(sqlite3_step(customer), db);
+        sqlite3_reset(cart);
+        while (sqlite3_step(cart) == SQLITE_ROW) {
+            sqlite3_reset(line);
+            sqlite3_bind_text(line, 1, code.constData(), int(code.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(line, 2, gono.constData(), int(gono.size()), SQLITE_STATIC);
+            for (int c = 0; c < 8; ++c)
+                sqlite3_bind_value(line, 3 + c, sqlite3_column_value(cart, c));
+            check(sqlite3_step(line), db);
+            sqlite3_reset(stock);
+            sqlite3_bind_int64(stock, 1, sqlite3_column_int64(cart, 5));
+            sqlite3_bind_value(stock, 2, sqlite3_column_value(cart, 0));
+            check(sqlite3_step(stock), db);
+        }
+        check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
+    }
+    for (sqlite3_stmt* s : {counter, bump, first, pay, last, customer, cart, line, stock})
+        sqlite3_finalize(s);
+    sqlite3_close(db);
+}
+
+class Summary : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& r : runs) {
+            if (r.benchmark_name().rfind("BM_CommitSale", 0) == 0)
+                saleSeconds = r.GetAdjustedRealTime();
+            else if (r.benchmark_name().rfind("BM_RawSale", 0) == 0)
+                rawSeconds = r.GetAdjustedRealTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+} // namespace
+
+BENCHMARK(BM_CommitSale)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_RawSale)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    prepare();
+    Summary reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (rawSeconds > 0)
+        std::printf("CommitSale / raw SQLite sale: %.2fx (goal: within 1.5x)\n", saleSeconds / rawSeconds);
+    shop->dm.reset();
+    delete shop;
+    return 0;
+}
