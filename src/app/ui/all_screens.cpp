@@ -5,6 +5,7 @@
 #include "app/ui/frm_setup.h"
 #include "app/ui/frm_user.h"
 #include "app/ui/screens.h"
+#include "stock/ui/stock_screens.h"
 
 namespace kelda::ui {
 
@@ -33,6 +34,7 @@ void registerAllScreens()
         TFrmSetup dlg(owner);
         dlg.exec();
     });
+    registerStockScreens();
 }
 
 } // namespace kelda::ui

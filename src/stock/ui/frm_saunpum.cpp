@@ -1,0 +1,160 @@
+#include "stock/ui/frm_saunpum.h"
+
+#include "app/dm.h"
+#include "app/store.h"
+#include "app/table_model.h"
+#include "app/ui/db_grid.h"
+#include "app/ui/messages.h"
+#include "stock/stock_codes.h"
+#include "stock/ui/stock_widgets.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace kelda::ui {
+namespace {
+
+QPushButton* button(QWidget* parent, const char* name, const char* text)
+{
+    auto* b = new QPushButton(QString::fromUtf8(text), parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setAutoDefault(false);
+    return b;
+}
+
+} // namespace
+
+TFrmSaunpumInput::TFrmSaunpumInput(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FrmSaunpumInput"));
+    setWindowTitle(QStringLiteral("사은품 등록"));
+    TableCursor* c = Dm->DbSaunpum;
+    auto* code = new QLineEdit(c->text(QStringLiteral("SaunCode")), this);
+    code->setObjectName(QStringLiteral("edtSaunCode"));
+    code->setReadOnly(true);
+    name_ = new QLineEdit(c->text(QStringLiteral("SaunName")), this);
+    name_->setObjectName(QStringLiteral("edtSaunName"));
+    limitBytes(name_, 40);
+    point_ = new NumberEdit(this);
+    point_->setObjectName(QStringLiteral("edtPoint"));
+    point_->setText(TableModel::displayText(*c->table().field(QStringLiteral("Point")), c->value(QStringLiteral("Point"))));
+    auto* ok = button(this, "btnOk", "확인");
+    auto* cancel = button(this, "btnCancel", "취소");
+    connect(ok, &QPushButton::clicked, this, &TFrmSaunpumInput::confirm);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    auto* keys = new EntryKeys(this);
+    keys->setOrder({code, name_, point_});
+
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("코  드"), code);
+    form->addRow(QStringLiteral("사은품명"), name_);
+    form->addRow(QStringLiteral("차감 포인트"), point_);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addLayout(buttons);
+    resize(380, 160);
+}
+
+void TFrmSaunpumInput::confirm()
+{
+    TableCursor* c = Dm->DbSaunpum;
+    try {
+        const double point = stock::ToNumber(point_->text());
+        c->setValue(QStringLiteral("SaunName"), name_->text());
+        c->setValue(QStringLiteral("Point"), point);
+        c->post();
+    } catch (const StoreError& e) {
+        ShowError(this, e.message());
+        return;
+    }
+    accept();
+}
+
+void TFrmSaunpumInput::done(int result)
+{
+    TableCursor* c = Dm->DbSaunpum;
+    if (c->state() == TableCursor::State::Insert || c->state() == TableCursor::State::Edit)
+        c->cancel();
+    QDialog::done(result);
+}
+
+TFrmSaunpum::TFrmSaunpum(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FrmSaunpum"));
+    setWindowTitle(QStringLiteral("사은품 등록"));
+    auto* add = button(this, "btnAdd", "추가");
+    auto* edit = button(this, "btnEdit", "수정");
+    auto* del = button(this, "btnDelete", "삭제");
+    auto* close = button(this, "btnClose", "닫기");
+    connect(add, &QPushButton::clicked, this, &TFrmSaunpum::addGift);
+    connect(edit, &QPushButton::clicked, this, &TFrmSaunpum::editGift);
+    connect(del, &QPushButton::clicked, this, &TFrmSaunpum::deleteGift);
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    grid_ = new DbGrid(this);
+    grid_->setObjectName(QStringLiteral("DBGrid1"));
+    grid_->setSource(Dm->DsSaunpum, {QStringLiteral("SaunCode"), QStringLiteral("SaunName"), QStringLiteral("Point")});
+    grid_->setColumn(QStringLiteral("SaunName"), QString(), 24);
+    connect(grid_, &DbGrid::enterPressed, this, &TFrmSaunpum::editGift);
+    connect(grid_, &DbGrid::escapePressed, this, &QDialog::reject);
+    connect(grid_, &DbGrid::insertPressed, this, &TFrmSaunpum::addGift);
+    connect(grid_, &DbGrid::deletePressed, this, &TFrmSaunpum::deleteGift);
+    connect(grid_, &DbGrid::doubleClicked, this, &TFrmSaunpum::editGift);
+    auto* bar = new QHBoxLayout;
+    for (QPushButton* b : {add, edit, del, close})
+        bar->addWidget(b);
+    bar->addStretch();
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(bar);
+    layout->addWidget(grid_);
+    resize(600, 480);
+}
+
+void TFrmSaunpum::addGift()
+{
+    TableCursor* c = Dm->DbSaunpum;
+    try {
+        const QString code = stock::NextGiftCode(Dm->database);
+        c->append();
+        c->setValue(QStringLiteral("SaunCode"), code);
+        c->setValue(QStringLiteral("Point"), 0);
+    } catch (const StoreError& e) {
+        c->cancel();
+        ShowError(this, e.message());
+        return;
+    }
+    TFrmSaunpumInput dialog(this);
+    dialog.exec();
+}
+
+void TFrmSaunpum::editGift()
+{
+    TableCursor* c = Dm->DbSaunpum;
+    if (c->isEmpty())
+        return;
+    c->edit();
+    TFrmSaunpumInput dialog(this);
+    dialog.exec();
+}
+
+void TFrmSaunpum::deleteGift()
+{
+    TableCursor* c = Dm->DbSaunpum;
+    if (c->isEmpty())
+        return;
+    if (!AskYesNo(this, QStringLiteral("선택된 사은품이 삭제됩니다.\r\r사은품을 삭제할까요?")))
+        return;
+    try {
+        c->remove();
+    } catch (const StoreError& e) {
+        ShowError(this, e.message());
+    }
+}
+
+} // namespace kelda::ui

@@ -1,0 +1,287 @@
+#include "stock/ui/stock_widgets.h"
+
+#include "app/cp949.h"
+#include "app/format_float.h"
+#include "app/grid_export.h"
+#include "app/ui/messages.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPageLayout>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QValidator>
+
+namespace kelda::ui {
+
+void EntryKeys::setOrder(const QList<QWidget*>& widgets)
+{
+    for (QWidget* w : order_)
+        w->removeEventFilter(this);
+    order_ = widgets;
+    for (QWidget* w : order_)
+        w->installEventFilter(this);
+}
+
+void EntryKeys::onEnter(QWidget* widget, std::function<void()> action)
+{
+    enter_.insert(widget, std::move(action));
+    widget->installEventFilter(this);
+}
+
+void EntryKeys::onDoubleClick(QWidget* widget, std::function<void()> action)
+{
+    doubleClick_.insert(widget, std::move(action));
+    widget->installEventFilter(this);
+}
+
+void EntryKeys::focusNext(QWidget* from)
+{
+    const qsizetype i = order_.indexOf(from);
+    for (qsizetype k = i + 1; i >= 0 && k < order_.size(); ++k) {
+        if (order_[k]->isEnabled() && order_[k]->isVisible()) {
+            order_[k]->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+}
+
+void EntryKeys::focusPrevious(QWidget* from)
+{
+    const qsizetype i = order_.indexOf(from);
+    for (qsizetype k = i - 1; k >= 0; --k) {
+        if (order_[k]->isEnabled() && order_[k]->isVisible()) {
+            order_[k]->setFocus(Qt::BacktabFocusReason);
+            return;
+        }
+    }
+}
+
+bool EntryKeys::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (!w)
+        return false;
+    if (event->type() == QEvent::MouseButtonDblClick && doubleClick_.contains(w)) {
+        const auto action = doubleClick_.value(w);
+        action();
+        return true;
+    }
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+        return false;
+    switch (key->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (enter_.contains(w)) {
+            const auto action = enter_.value(w);
+            action();
+            return true;
+        }
+        if (order_.contains(w)) {
+            focusNext(w);
+            return true;
+        }
+        return false;
+    case Qt::Key_Down:
+        if (order_.contains(w)) {
+            focusNext(w);
+            return true;
+        }
+        return false;
+    case Qt::Key_Up:
+        if (order_.contains(w)) {
+            focusPrevious(w);
+            return true;
+        }
+        return false;
+    default:
+        return false;
+    }
+}
+
+NumberEdit::NumberEdit(QWidget* parent) : QLineEdit(parent)
+{
+    setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+}
+
+void NumberEdit::setNumber(double value)
+{
+    setText(format_.isEmpty() ? QString::number(value, 'f', value == std::floor(value) ? 0 : 2)
+                              : FormatFloat(format_, value));
+}
+
+void NumberEdit::focusInEvent(QFocusEvent* event)
+{
+    QString t = text();
+    if (t.contains(u',')) {
+        t.remove(u',');
+        setText(t);
+    }
+    QLineEdit::focusInEvent(event);
+}
+
+void NumberEdit::focusOutEvent(QFocusEvent* event)
+{
+    QLineEdit::focusOutEvent(event);
+    if (format_.isEmpty())
+        return;
+    QString t = text();
+    t.remove(u',');
+    bool ok = false;
+    const double v = t.trimmed().toDouble(&ok);
+    if (ok)
+        setText(FormatFloat(format_, v));
+}
+
+namespace {
+
+class Cp949Validator : public QValidator {
+public:
+    Cp949Validator(int maxBytes, QObject* parent) : QValidator(parent), maxBytes_(maxBytes) {}
+    State validate(QString& input, int&) const override
+    {
+        return cp949::fits(input, maxBytes_) ? Acceptable : Invalid;
+    }
+    void fixup(QString& input) const override { input = cp949::cut(input, maxBytes_); }
+
+private:
+    int maxBytes_;
+};
+
+PreviewHandler& previewHandler()
+{
+    static PreviewHandler h;
+    return h;
+}
+
+} // namespace
+
+void limitBytes(QLineEdit* edit, int maxBytes)
+{
+    edit->setValidator(new Cp949Validator(maxBytes, edit));
+}
+
+QueryGrid::QueryGrid(QWidget* parent) : QTableView(parent)
+{
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setAlternatingRowColors(true);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setVisible(false);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setStretchLastSection(true);
+}
+
+void QueryGrid::setColumnWidthsChars(const QList<int>& widths)
+{
+    const int unit = fontMetrics().horizontalAdvance(QStringLiteral("가"));
+    for (int i = 0; i < widths.size(); ++i)
+        setColumnWidth(i, unit * widths[i] + 12);
+}
+
+void QueryGrid::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        emit enterPressed();
+        return;
+    case Qt::Key_Escape:
+        emit escapePressed();
+        return;
+    case Qt::Key_Delete:
+        emit deletePressed();
+        return;
+    default:
+        QTableView::keyPressEvent(event);
+    }
+}
+
+QVariant ColumnFormatProxy::data(const QModelIndex& index, int role) const
+{
+    if (index.isValid() && role == Qt::TextAlignmentRole && booleans_.contains(index.column()))
+        return QVariant(Qt::AlignLeft | Qt::AlignVCenter);
+    if (index.isValid() && role == Qt::DisplayRole) {
+        if (booleans_.contains(index.column())) {
+            const QVariant v = QIdentityProxyModel::data(index, Qt::EditRole);
+            return v.isNull() ? QString() : (v.toBool() ? QStringLiteral("True") : QStringLiteral("False"));
+        }
+        const auto it = formats_.find(index.column());
+        if (it != formats_.end()) {
+            const QVariant v = QIdentityProxyModel::data(index, Qt::EditRole);
+            return v.isNull() ? QString() : FormatFloat(it.value(), v.toDouble());
+        }
+    }
+    return QIdentityProxyModel::data(index, role);
+}
+
+QList<int> visibleColumns(const QTableView* view)
+{
+    QList<int> columns;
+    const QHeaderView* header = view->horizontalHeader();
+    for (int v = 0; v < header->count(); ++v) {
+        const int logical = header->logicalIndex(v);
+        if (!header->isSectionHidden(logical))
+            columns.append(logical);
+    }
+    return columns;
+}
+
+void setPreviewHandler(PreviewHandler handler)
+{
+    previewHandler() = std::move(handler);
+}
+
+void PrintDocument(QPrinter* printer, const print::Document& document)
+{
+    print::paintDocument(*printer, document);
+}
+
+void ShowPrintPreview(QWidget* parent, const QString& title, const PaintFunction& paint, bool labelSheet)
+{
+    if (previewHandler()) {
+        previewHandler()(title, paint);
+        return;
+    }
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(title);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setPageOrientation(QPageLayout::Portrait);
+    // Labels are placed from the paper's corner to fit a label sheet exactly.
+    if (labelSheet)
+        printer.setFullPage(true);
+    QPrintPreviewDialog preview(&printer, parent);
+    preview.setObjectName(QStringLiteral("PrintPreview"));
+    preview.setWindowTitle(title);
+    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview, [&](QPrinter* p) { paint(p); });
+    preview.setWindowState(preview.windowState() | Qt::WindowMaximized);
+    preview.exec();
+}
+
+void SaveGridAs(QWidget* parent, QTableView* view)
+{
+    QFileDialog dialog(parent, QStringLiteral("저장"));
+    dialog.setObjectName(QStringLiteral("SaveDialog"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setNameFilters(exportFilter().split(QStringLiteral(";;")));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    const ExportFormat format = exportFormatOfFilter(dialog.selectedNameFilter());
+    const QString path = withExportExtension(dialog.selectedFiles().first(), format);
+    try {
+        exportGrid(*view->model(), visibleColumns(view), format, path);
+    } catch (const ExportError& e) {
+        ShowError(parent, e.message());
+    }
+}
+
+} // namespace kelda::ui

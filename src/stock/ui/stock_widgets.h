@@ -1,0 +1,107 @@
+#pragma once
+// Small pieces the stock screens share: entry-dialog keys, number and byte-limited edits, a
+// read-only grid on a query with Enter and Esc, columns formatted per screen, the print
+// preview and the "저장" of a grid.
+#include "app/print_layout.h"
+
+#include <QHash>
+#include <QIdentityProxyModel>
+#include <QLineEdit>
+#include <QTableView>
+
+#include <functional>
+
+class QPrinter;
+
+namespace kelda::ui {
+
+// Enter and Down move to the next widget of the list, Up to the previous one; a widget with
+// an Enter action runs it instead of moving. Double-click actions too.
+class EntryKeys : public QObject {
+    Q_OBJECT
+public:
+    explicit EntryKeys(QObject* parent) : QObject(parent) {}
+    void setOrder(const QList<QWidget*>& widgets);
+    void onEnter(QWidget* widget, std::function<void()> action);
+    void onDoubleClick(QWidget* widget, std::function<void()> action);
+    void focusNext(QWidget* from);
+    void focusPrevious(QWidget* from);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QList<QWidget*> order_;
+    QHash<QWidget*, std::function<void()>> enter_;
+    QHash<QWidget*, std::function<void()>> doubleClick_;
+};
+
+// A money or quantity edit: entering it removes the thousands separators so that the number
+// can be edited; leaving it shows the number in the display format, when one is set.
+class NumberEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit NumberEdit(QWidget* parent = nullptr);
+    void setDisplayFormat(const QString& format) { format_ = format; }
+    void setNumber(double value);
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    QString format_;
+};
+
+// An edit that takes no more than maxBytes bytes of CP949, as the field it feeds holds.
+void limitBytes(QLineEdit* edit, int maxBytes);
+
+// A read-only grid over a query's rows: whole-row selection, Enter and Esc as signals.
+class QueryGrid : public QTableView {
+    Q_OBJECT
+public:
+    explicit QueryGrid(QWidget* parent = nullptr);
+    // Widths in characters of a Hangul syllable, per column.
+    void setColumnWidthsChars(const QList<int>& widths);
+
+signals:
+    void enterPressed();
+    void escapePressed();
+    void deletePressed();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
+// Per-column display of a query model: a number format, or "True"/"False" for flags.
+class ColumnFormatProxy : public QIdentityProxyModel {
+    Q_OBJECT
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    void setNumberFormat(int column, const QString& format) { formats_.insert(column, format); }
+    void setBoolean(int column) { booleans_.insert(column, true); }
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+private:
+    QHash<int, QString> formats_;
+    QHash<int, bool> booleans_;
+};
+
+// The logical columns a view shows, in the order it shows them.
+QList<int> visibleColumns(const QTableView* view);
+
+// The print preview of a document laid out for the printer's page (print, page setup and
+// the other tools of the preview are there). Tests replace the preview with a handler that
+// receives the title and the painting function and prints to PDF.
+using PaintFunction = std::function<void(QPrinter*)>;
+using PreviewHandler = std::function<void(const QString& title, const PaintFunction& paint)>;
+void setPreviewHandler(PreviewHandler handler);
+void ShowPrintPreview(QWidget* parent, const QString& title, const PaintFunction& paint, bool labelSheet = false);
+// Paints a document onto a printer: the paper of the document, positions from the corner.
+void PrintDocument(QPrinter* printer, const print::Document& document);
+
+// "저장": the save dialog with the five file types, the extension rule and the export of the
+// grid's visible columns and all rows. Errors are shown.
+void SaveGridAs(QWidget* parent, QTableView* view);
+
+} // namespace kelda::ui

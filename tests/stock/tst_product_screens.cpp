@@ -1,0 +1,321 @@
+// The supplier, product and gift screens driven as a user would: buttons, keys typed into the
+// product grid by a barcode scanner, the product dialog with its automatic barcode, the name
+// search and the sort menu, on a real store.
+#include "app/dm.h"
+#include "app/session.h"
+#include "app/store.h"
+#include "app/ui/db_grid.h"
+#include "app/ui/screens.h"
+#include "stock/stock_codes.h"
+#include "stock/ui/frm_company.h"
+#include "stock/ui/frm_sangpum.h"
+#include "stock/ui/frm_saunpum.h"
+#include "stock_screen_support.h"
+#include "store_fixture.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QtTest>
+
+#include <memory>
+
+using namespace kelda;
+using namespace kelda::ui;
+using kelda::test::child;
+using kelda::test::whenModal;
+
+class TestProductScreens : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<test::StoreFixture> f_;
+    std::unique_ptr<test::Messages> messages_;
+
+    void addSupplier(const QString& code, const QString& name)
+    {
+        f_->sql("INSERT INTO Company (Code, Sangho) VALUES (?, ?)", {code, name});
+        Dm->DbCompany->refresh();
+    }
+    void addProduct(const QString& code, const QString& barcode, const QString& name)
+    {
+        f_->sql("INSERT INTO Sangpum (ComCode, SangCode, BarCode, SangName, InPay, Danga, DcRate, Jaego, SafeJaego, "
+                "Prnstatus) VALUES (?, ?, ?, ?, 800, 1200, 0, 5, 1, 0)",
+                {code.left(4), code, barcode, name});
+        Dm->DbSangpum->refresh();
+    }
+    QVariant productField(const QString& barcode, const QString& field)
+    {
+        static const QStringList fields = {"SangCode", "ComCode", "Danga", "Prnstatus", "SangName"};
+        Q_ASSERT(fields.contains(field));
+        return store::scalar(f_->db(), QString("SELECT %1 FROM Sangpum WHERE BarCode = ?").arg(field), {barcode});
+    }
+
+private slots:
+    void init()
+    {
+        f_ = std::make_unique<test::StoreFixture>();
+        messages_ = std::make_unique<test::Messages>();
+        QFont::insertSubstitution(QStringLiteral("굴림"), QStringLiteral("NanumGothic"));
+    }
+    void cleanup()
+    {
+        messages_.reset();
+        f_.reset();
+    }
+
+    void menuItemsOpenTheScreens()
+    {
+        registerAllScreens();
+        const QList<QPair<QString, QString>> screens = {
+            {"menuCompany", "입고처 등록"}, {"menuSangpum", "상품 등록"}, {"menuSaunpum", "사은품 등록"}};
+        for (const auto& [menu, caption] : screens) {
+            QString seen;
+            const QString name = menu == "menuCompany" ? "FrmCompany" : menu == "menuSangpum" ? "FrmSangpum" : "FrmSaunpum";
+            whenModal(name, [&](QWidget* w) {
+                seen = w->windowTitle();
+                child<QPushButton>(w, "btnClose")->click();
+            });
+            QVERIFY(openScreen(menu, nullptr));
+            QCOMPARE(seen, caption);
+        }
+    }
+
+    void supplierCodesFollowTheLastAndDeleteAsks()
+    {
+        TFrmCompany screen;
+        screen.show();
+        for (const QString& name : {QStringLiteral("가나상사"), QStringLiteral("다라무역"), QStringLiteral("마바유통")}) {
+            whenModal("FrmCompanyInput", [&](QWidget* w) {
+                QCOMPARE(w->windowTitle(), QStringLiteral("거래처 [등록/수정]"));
+                child<QLineEdit>(w, "edtSangho")->setText(name);
+                child<QLineEdit>(w, "edtDamdang")->setText("홍길동");
+                child<QPushButton>(w, "btnOk")->click();
+            });
+            screen.addCompany();
+        }
+        QCOMPARE(f_->count("Company"), 3);
+        QCOMPARE(store::scalar(f_->db(), "SELECT Damdang FROM Company WHERE Code = '0002'").toString(), QString("홍길동"));
+
+        // Deleting the last supplier asks first; a "No" keeps it.
+        Dm->DbCompany->locate("Code", "0003");
+        messages_->answer = false;
+        screen.deleteCompany();
+        QCOMPARE(f_->count("Company"), 3);
+        QCOMPARE(messages_->texts.last(), QStringLiteral("선택된 거래처의 모든 정보가 삭제됩니다.\r\r거래처를 삭제할까요?"));
+        messages_->answer = true;
+        Dm->DbCompany->locate("Code", "0002");
+        screen.deleteCompany();
+        QCOMPARE(f_->count("Company"), 2);
+
+        // A cancelled dialog adds nothing; the next code still follows the highest.
+        whenModal("FrmCompanyInput", [](QWidget* w) { child<QPushButton>(w, "btnCancel")->click(); });
+        screen.addCompany();
+        QCOMPARE(f_->count("Company"), 2);
+        whenModal("FrmCompanyInput", [](QWidget* w) {
+            child<QLineEdit>(w, "edtSangho")->setText("사아상회");
+            child<QPushButton>(w, "btnOk")->click();
+        });
+        screen.addCompany();
+        QCOMPARE(store::scalar(f_->db(), "SELECT Code FROM Company WHERE Sangho = '사아상회'").toString(), QString("0004"));
+    }
+
+    void scannedBarcodesRegisterNewProductsAndReportKnownOnes()
+    {
+        addSupplier("0001", "가나상사");
+        addProduct("000100001", "8801111111111", "기존 상품");
+        TFrmSangpum screen;
+        screen.show();
+        auto* grid = child<DbGrid>(&screen, "DBGrid1");
+        grid->setFocus();
+
+        // A known barcode is reported, nothing is added.
+        QTest::keyClicks(grid, "8801111111111");
+        QCOMPARE(screen.windowTitle(), QString("8801111111111"));
+        QTest::keyClick(grid, Qt::Key_Return);
+        QCOMPARE(messages_->texts.last(), QStringLiteral("이미 등록된 바코드 입니다."));
+        QCOMPARE(screen.windowTitle(), QStringLiteral("상품등록"));
+        QVERIFY(screen.scanBuffer().isEmpty());
+        QCOMPARE(f_->count("Sangpum"), 1);
+
+        // An unknown one opens the product dialog; confirming needs a supplier.
+        bool checked = false;
+        whenModal("FrmSangpumInput", [&](QWidget* w) {
+            QCOMPARE(w->windowTitle(), QStringLiteral("상품등록"));
+            QCOMPARE(child<QLineEdit>(w, "edtBarCode")->text(), QString("4006381333931"));
+            QVERIFY(!child<QPushButton>(w, "btnAuto")->isEnabled());
+            QVERIFY(!child<QComboBox>(w, "cbPrnstatus")->isEnabled());
+            child<QPushButton>(w, "btnOk")->click();
+            QCOMPARE(messages_->texts.last(), QStringLiteral("입고처 나 바코드가 입력되지 않았습니다."));
+            QVERIFY(w->isVisible());
+            child<QLineEdit>(w, "edtComCode")->setText("0001");
+            child<QLineEdit>(w, "edtSangName")->setText("수입 초콜릿");
+            child<QPushButton>(w, "btnOk")->click();
+            checked = true;
+        });
+        QTest::keyClicks(grid, "4006381333931");
+        QTest::keyClick(grid, Qt::Key_Return);
+        QVERIFY(checked);
+        QCOMPARE(productField("4006381333931", "SangCode").toString(), QString("000100002"));
+        QCOMPARE(productField("4006381333931", "Prnstatus").toInt(), 0);
+        QCOMPARE(screen.windowTitle(), QStringLiteral("상품등록"));
+        QVERIFY(screen.scanBuffer().isEmpty());
+
+        // Cancelling the dialog of a scanned barcode leaves no row.
+        whenModal("FrmSangpumInput", [](QWidget* w) { child<QPushButton>(w, "btnCancel")->click(); });
+        QTest::keyClicks(grid, "9780201379624");
+        QTest::keyClick(grid, Qt::Key_Return);
+        QCOMPARE(f_->count("Sangpum"), 2);
+        QVERIFY(!productField("9780201379624", "SangCode").isValid());
+        QCOMPARE(Dm->DbSangpum->state(), TableCursor::State::Browse);
+
+        // Enter with nothing scanned edits the current product.
+        whenModal("FrmSangpumInput", [&](QWidget* w) {
+            QCOMPARE(w->windowTitle(), QStringLiteral("상품 수정"));
+            child<QPushButton>(w, "btnCancel")->click();
+        });
+        QTest::keyClick(grid, Qt::Key_Return);
+    }
+
+    void newProductGetsSupplierCodeAndAutomaticBarcode()
+    {
+        addSupplier("0001", "가나상사");
+        addSupplier("0002", "다라무역");
+        addProduct("000100007", "8801111111111", "기존 상품");
+        TFrmSangpum screen;
+        screen.show();
+        whenModal("FrmSangpumInput", [&](QWidget* w) {
+            QCOMPARE(w->windowTitle(), QStringLiteral("상품 등록"));
+            child<QLineEdit>(w, "edtComCode")->setText("12");
+            child<QPushButton>(w, "btnAuto")->click();
+            QCOMPARE(messages_->texts.last(), QStringLiteral("입고처를 먼저 선택하세요"));
+            // The supplier picker fills the code: the second supplier by name.
+            whenModal("FrmSelectCom", [](QWidget* sel) {
+                QCOMPARE(sel->windowTitle(), QStringLiteral("입고처 선택"));
+                auto* g = child<QTableView>(sel, "DBGrid1");
+                QCOMPARE(g->model()->rowCount(), 2);
+                QCOMPARE(g->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("상호"));
+                g->setCurrentIndex(g->model()->index(1, 0));
+                QTest::keyClick(g, Qt::Key_Return);
+            });
+            child<QPushButton>(w, "btnSelectCom")->click();
+            QCOMPARE(child<QLineEdit>(w, "edtComCode")->text(), QString("0002"));
+            child<QPushButton>(w, "btnAuto")->click();
+            QCOMPARE(child<QLineEdit>(w, "edtBarCode")->text(), stock::MakeBarcode("000200008"));
+            QCOMPARE(child<QComboBox>(w, "cbPrnstatus")->currentText(), QString("True"));
+            child<QLineEdit>(w, "edtSangName")->setText("유기농 녹차");
+            auto* price = child<QLineEdit>(w, "edtDanga");
+            price->setText("12,000");
+            QFocusEvent focusIn(QEvent::FocusIn);
+            QApplication::sendEvent(price, &focusIn);
+            QCOMPARE(price->text(), QString("12000")); // entering removes the separators
+            child<QPushButton>(w, "btnOk")->click();
+        });
+        screen.addProduct();
+        const QString barcode = stock::MakeBarcode("000200008");
+        QCOMPARE(productField(barcode, "SangCode").toString(), QString("000200008"));
+        QCOMPARE(productField(barcode, "ComCode").toString(), QString("0002"));
+        QCOMPARE(productField(barcode, "Danga").toDouble(), 12000.0);
+        QCOMPARE(productField(barcode, "Prnstatus").toInt(), 1);
+    }
+
+    void editingNeverChangesTheCodeAndBadNumbersStay()
+    {
+        addProduct("000100001", "8801111111111", "녹차");
+        TFrmSangpum screen;
+        screen.show();
+        Dm->DbSangpum->first();
+        whenModal("FrmSangpumInput", [&](QWidget* w) {
+            QCOMPARE(w->windowTitle(), QStringLiteral("상품 수정"));
+            QVERIFY(!child<QPushButton>(w, "btnAuto")->isEnabled());
+            child<QLineEdit>(w, "edtComCode")->setText("0009");
+            child<QLineEdit>(w, "edtDanga")->setText("천원");
+            child<QPushButton>(w, "btnOk")->click();
+            QCOMPARE(messages_->texts.last(), QStringLiteral("'천원'은(는) 올바른 숫자가 아닙니다."));
+            QVERIFY(w->isVisible());
+            child<QLineEdit>(w, "edtDanga")->setText("1,500");
+            child<QPushButton>(w, "btnOk")->click();
+        });
+        screen.editProduct();
+        QCOMPARE(productField("8801111111111", "SangCode").toString(), QString("000100001"));
+        QCOMPARE(productField("8801111111111", "ComCode").toString(), QString("0009"));
+        QCOMPARE(productField("8801111111111", "Danga").toDouble(), 1500.0);
+
+        messages_->answer = true;
+        screen.deleteProduct();
+        QCOMPARE(messages_->texts.last(), QStringLiteral("선택된 상품이 삭제됩니다.\r\r상품을 삭제할까요?"));
+        QCOMPARE(f_->count("Sangpum"), 0);
+    }
+
+    void searchMovesToTheChosenProductAndSortMenuOrders()
+    {
+        addProduct("000100001", "8801111111111", "현미 녹차");
+        addProduct("000100002", "8802222222222", "보리차");
+        addProduct("000100003", "8803333333333", "녹차 라떼");
+        TFrmSangpum screen;
+        screen.show();
+        bool found = false;
+        whenModal("InputBox", [&](QWidget* w) {
+            QCOMPARE(w->windowTitle(), QStringLiteral("상품 찾기"));
+            auto* box = static_cast<QInputDialog*>(w);
+            QCOMPARE(box->labelText(), QStringLiteral("상품명을 입력하세요"));
+            whenModal("FrmSangFind", [&](QWidget* r) {
+                QCOMPARE(r->windowTitle(), QStringLiteral("상품찾기"));
+                auto* g = child<QTableView>(r, "DBGrid1");
+                QCOMPARE(g->model()->rowCount(), 2);
+                QCOMPARE(g->model()->headerData(4, Qt::Horizontal).toString(), QStringLiteral("판매가"));
+                QCOMPARE(g->model()->index(0, 4).data().toString(), QString("1,200"));
+                QCOMPARE(g->model()->index(0, 5).data().toString(), QString("0.00"));
+                g->setCurrentIndex(g->model()->index(1, 0)); // "현미 녹차" (by name)
+                child<QPushButton>(r, "btnOk")->click();
+                found = true;
+            });
+            box->setTextValue("녹차");
+            box->accept();
+        });
+        QTest::keyClick(child<DbGrid>(&screen, "DBGrid1"), Qt::Key_Space);
+        QVERIFY(found);
+        QCOMPARE(Dm->DbSangpum->text("SangName"), QStringLiteral("현미 녹차"));
+        QCOMPARE(Dm->DbSangpum->indexName(), QString("iSangCode"));
+        QVERIFY(!Dm->QrAnalyze->isOpen());
+
+        // A cancelled search does nothing.
+        whenModal("InputBox", [](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
+        screen.searchProduct();
+        QCOMPARE(Dm->DbSangpum->text("SangName"), QStringLiteral("현미 녹차"));
+
+        auto* grid = child<DbGrid>(&screen, "DBGrid1");
+        grid->findChild<QAction*>("menuSortName")->trigger();
+        QCOMPARE(Dm->DbSangpum->indexName(), QString("iSangName"));
+        Dm->DbSangpum->first();
+        QCOMPARE(Dm->DbSangpum->text("SangName"), QStringLiteral("녹차 라떼"));
+        grid->findChild<QAction*>("menuSortBarCode")->trigger();
+        QCOMPARE(Dm->DbSangpum->indexName(), QString("iBarCode"));
+    }
+
+    void giftCodesCountOnFromTheHighest()
+    {
+        f_->sql("INSERT INTO Saunpum (SaunCode, SaunName, Point) VALUES ('000009', '우산', 3000)");
+        Dm->DbSaunpum->refresh();
+        TFrmSaunpum screen;
+        screen.show();
+        whenModal("FrmSaunpumInput", [](QWidget* w) {
+            QCOMPARE(child<QLineEdit>(w, "edtSaunCode")->text(), QString("000010"));
+            QVERIFY(child<QLineEdit>(w, "edtSaunCode")->isReadOnly());
+            child<QLineEdit>(w, "edtSaunName")->setText("텀블러");
+            child<QLineEdit>(w, "edtPoint")->setText("5,000");
+            child<QPushButton>(w, "btnOk")->click();
+        });
+        screen.addGift();
+        QCOMPARE(store::scalar(f_->db(), "SELECT Point FROM Saunpum WHERE SaunCode = '000010'").toDouble(), 5000.0);
+        whenModal("FrmSaunpumInput", [](QWidget* w) { child<QPushButton>(w, "btnCancel")->click(); });
+        screen.addGift();
+        QCOMPARE(f_->count("Saunpum"), 2);
+    }
+};
+
+QTEST_MAIN(TestProductScreens)
+#include "tst_product_screens.moc"
