@@ -5,6 +5,7 @@
 #include "app/ui/frm_setup.h"
 #include "app/ui/frm_user.h"
 #include "app/ui/screens.h"
+#include "customers/ui/customer_screens.h"
 #include "stock/ui/stock_screens.h"
 
 namespace kelda::ui {
@@ -35,6 +36,7 @@ void registerAllScreens()
         dlg.exec();
     });
     registerStockScreens();
+    registerCustomerScreens();
 }
 
 } // namespace kelda::ui

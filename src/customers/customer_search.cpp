@@ -1,0 +1,107 @@
+#include "customers/customer_search.h"
+
+#include "app/dm.h"
+#include "app/store.h"
+#include "app/table_cursor.h"
+#include "customers/customer_register.h"
+
+namespace kelda {
+
+SearchKind SearchKindOf(int value)
+{
+    return value >= 0 && value <= 3 ? SearchKind(value) : SearchKind::HomePhone;
+}
+
+QString CleanSearchText(const QString& text)
+{
+    QString s = text.trimmed();
+    s.remove(u'\'');
+    return s;
+}
+
+QString ContainsPattern(const QString& text)
+{
+    QString escaped;
+    escaped.reserve(text.size() + 2);
+    for (const QChar c : text) {
+        if (c == u'%' || c == u'_' || c == u'\\')
+            escaped += u'\\';
+        escaped += c;
+    }
+    return u'%' + escaped + u'%';
+}
+
+QString CustomerSearchSql(SearchKind kind)
+{
+    // Column names from this fixed list only.
+    const char* column = kind == SearchKind::HomePhone     ? "Tel1"
+                         : kind == SearchKind::MobilePhone ? "HandPhone"
+                                                           : "gName";
+    return QStringLiteral("SELECT \"Gono\", \"gName\", \"Tel1\", \"HandPhone\", \"Tel2\" FROM \"Gomast\" "
+                          "WHERE \"%1\" LIKE :P0 ESCAPE '\\' ORDER BY \"Num\"")
+        .arg(QLatin1String(column));
+}
+
+std::optional<QString> CustomerNumberFromText(const QString& text, int readEnd)
+{
+    // Blanks in front and a sign are taken, as a whole-number conversion takes them.
+    qsizetype i = 0;
+    while (i < text.size() && text[i] == u' ')
+        ++i;
+    const qsizetype from = i;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
+        ++i;
+    if (i == text.size())
+        return std::nullopt;
+    for (qsizetype k = i; k < text.size(); ++k)
+        if (text[k] < u'0' || text[k] > u'9')
+            return std::nullopt;
+    bool ok = false;
+    const qlonglong n = text.mid(from).toLongLong(&ok);
+    if (!ok)
+        return std::nullopt;
+    return FormatCustomerNumber(n, readEnd > 20 ? 20 : readEnd, 20);
+}
+
+bool CustomerNumberExists(const QSqlDatabase& db, const QString& gono)
+{
+    return store::scalar(db, QStringLiteral("SELECT 1 FROM \"Gomast\" WHERE \"Gono\" = ? LIMIT 1"), {gono}).isValid();
+}
+
+RenumberResult RenumberCustomer(TDm& dm, const QString& newGono)
+{
+    TableCursor& customers = *dm.DbGomast;
+    const QVariant key = customers.currentKey();
+    if (!key.isValid())
+        throw StoreError(QStringLiteral("선택된 고객이 없습니다."));
+    const QSqlDatabase db = dm.database;
+    if (CustomerNumberExists(db, newGono)) {
+        customers.gotoKey(key);
+        return RenumberResult::NumberTaken;
+    }
+    const QString oldGono =
+        store::scalar(db, QStringLiteral("SELECT \"Gono\" FROM \"Gomast\" WHERE \"Num\" = ?"), {key}).toString();
+    try {
+        Transaction transaction(db);
+        for (const char* table : {"Pay", "Sales", "Yeyak"})
+            store::exec(db, QStringLiteral("UPDATE \"%1\" SET \"Gono\" = ? WHERE \"Gono\" = ?").arg(QLatin1String(table)),
+                        {newGono, oldGono});
+        customers.gotoKey(key);
+        customers.edit();
+        customers.setValue(QStringLiteral("Gono"), newGono);
+        customers.post();
+        transaction.commit();
+    } catch (...) {
+        // The cursors may have read rows of the undone transaction.
+        customers.refresh();
+        for (TableCursor* c : {dm.DbPay, dm.DbSales, dm.DbYeyak})
+            c->refresh();
+        throw;
+    }
+    customers.edit();
+    for (TableCursor* c : {dm.DbPay, dm.DbSales, dm.DbYeyak})
+        c->refresh();
+    return RenumberResult::Renumbered;
+}
+
+} // namespace kelda

@@ -1,0 +1,56 @@
+#include "customers/postal.h"
+
+#include "app/cp949.h"
+#include "app/schema.h"
+#include "app/store.h"
+#include "app/table_cursor.h"
+
+#include <QVariant>
+
+namespace kelda {
+namespace {
+
+int widthOf(const char* field)
+{
+    const FieldDef* f = findTable(QStringLiteral("Gomast"))->field(QLatin1String(field));
+    return f ? f->width : 0;
+}
+
+} // namespace
+
+QString PostalSearchSql()
+{
+    return QStringLiteral("SELECT \"Zipcode\", \"Sido\", \"Gugun\", \"Dong\", \"Ri\", \"iland\", \"Bunji\", \"abulk\" "
+                          "FROM \"Zipcode\" WHERE \"Dong\" LIKE :P0 ESCAPE '\\'");
+}
+
+bool IsPlaceNameText(const QString& text)
+{
+    return !text.isEmpty() && !(text[0] >= u'0' && text[0] <= u'9');
+}
+
+PostalAddress AddressFromPostalRow(const QSqlRecord& row)
+{
+    const auto part = [&](const char* field) { return row.value(QLatin1String(field)).toString(); };
+    PostalAddress a;
+    const QString line = part("Sido") + u' ' + part("Gugun") + u' ' + part("Dong") + u' ' + part("Ri") + u' ' + part("iland");
+    // Five parts may be longer than the address line; the line takes what fits.
+    a.firstLine = cp949::cut(line, widthOf("Juso11"));
+    a.secondLine = cp949::cut(part("abulk"), widthOf("Juso12"));
+    a.postCode = cp949::cut(part("Zipcode"), widthOf("Post1"));
+    return a;
+}
+
+bool LocateNearestDong(TableCursor& zipcodes, const QString& text)
+{
+    zipcodes.setIndexName(QStringLiteral("Idong"));
+    const QVariant key = store::scalar(
+        zipcodes.database(),
+        QStringLiteral("SELECT \"Num\" FROM \"Zipcode\" WHERE \"Dong\" >= ? ORDER BY \"Dong\", \"Num\" LIMIT 1"),
+        {text.isNull() ? QString("") : text});
+    if (key.isValid() && zipcodes.gotoKey(key))
+        return true;
+    return zipcodes.last();
+}
+
+} // namespace kelda

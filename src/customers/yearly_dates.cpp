@@ -1,0 +1,124 @@
+#include "customers/yearly_dates.h"
+
+#include "app/store.h"
+#include "app/text_utils.h"
+#include "calendar/this_year_date.h"
+
+#include <QDate>
+#include <QSqlQuery>
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+namespace kelda {
+namespace {
+
+// IsDateText, with the common case decided here: a text of exactly "YYYY-MM-DD" in digits is
+// a date when the day exists (the general reading looks up today's date for short years,
+// which costs a time-zone check per call).
+bool isDateText(const QString& text)
+{
+    if (text.size() == 10 && text[4] == u'-' && text[7] == u'-') {
+        int parts[3] = {0, 0, 0};
+        const int from[3] = {0, 5, 8}, width[3] = {4, 2, 2};
+        bool digits = true;
+        for (int p = 0; p < 3 && digits; ++p)
+            for (int i = from[p]; i < from[p] + width[p] && digits; ++i) {
+                const char16_t c = text[i].unicode();
+                digits = c >= u'0' && c <= u'9';
+                parts[p] = parts[p] * 10 + (c - u'0');
+            }
+        if (digits)
+            return QDate::isValid(parts[0], parts[1], parts[2]);
+    }
+    return IsDateText(text);
+}
+
+} // namespace
+
+YearlyDates ComputeYearlyDates(const QString& birthDay, const QString& bEm, const QString& marryDay, const QString& mEm,
+                               std::optional<int> nai, int year, LunarConverter& converter)
+{
+    YearlyDates out;
+    out.nai = nai;
+    if (isDateText(birthDay)) {
+        out.yBirthDay = ThisYearDate(birthDay, bEm, year, converter).value_or(QString(""));
+        if (const std::optional<int> age = CountingAge(birthDay, year))
+            out.nai = *age;
+    }
+    if (isDateText(marryDay))
+        out.yMarryDay = ThisYearDate(marryDay, mEm, year, converter).value_or(QString(""));
+    return out;
+}
+
+int RecomputeYearlyDates(const QSqlDatabase& db, const YearlyRunOptions& options)
+{
+    const int total = store::scalar(db, QStringLiteral("SELECT COUNT(*) FROM \"Gomast\"")).toInt();
+    const int batchSize = options.batchSize > 0 ? options.batchSize : 10000;
+    // Rows are read, computed and written a chunk at a time; the progress follows the chunks.
+    const int chunkSize = std::min(batchSize, options.progressRows > 0 ? options.progressRows : 1000);
+    CachedLunarConverter converter;
+
+    struct Row {
+        qlonglong num;
+        YearlyDates dates;
+    };
+    std::vector<Row> rows;
+    rows.reserve(size_t(chunkSize));
+
+    QSqlQuery read(db);
+    read.setForwardOnly(true);
+    store::check(read, read.prepare(QStringLiteral("SELECT \"Num\", \"BirthDay\", \"BEm\", \"MarryDay\", \"MEm\", \"Nai\" "
+                                                   "FROM \"Gomast\" WHERE \"Num\" > ? ORDER BY \"Num\" LIMIT ?")));
+    QSqlQuery write(db);
+    store::check(write, write.prepare(QStringLiteral(
+                            "UPDATE \"Gomast\" SET \"YbirthDay\" = ?, \"YMarryDay\" = ?, \"Nai\" = ? WHERE \"Num\" = ?")));
+
+    std::optional<Transaction> batch;
+    int inBatch = 0;
+    qlonglong after = -1;
+    int done = 0;
+    for (;;) {
+        rows.clear();
+        read.bindValue(0, after);
+        read.bindValue(1, std::min(chunkSize, batchSize - inBatch));
+        store::check(read, read.exec());
+        while (read.next()) {
+            const QVariant nai = read.value(5);
+            rows.push_back({read.value(0).toLongLong(),
+                            ComputeYearlyDates(read.value(1).toString(), read.value(2).toString(), read.value(3).toString(),
+                                               read.value(4).toString(),
+                                               nai.isNull() ? std::nullopt : std::optional<int>(nai.toInt()),
+                                               options.year, converter)});
+        }
+        read.finish();
+        if (rows.empty())
+            break;
+
+        if (!batch)
+            batch.emplace(db);
+        for (const Row& row : rows) {
+            write.bindValue(0, row.dates.yBirthDay);
+            write.bindValue(1, row.dates.yMarryDay);
+            write.bindValue(2, row.dates.nai ? QVariant(*row.dates.nai) : QVariant(QMetaType::fromType<int>()));
+            write.bindValue(3, row.num);
+            store::check(write, write.exec());
+        }
+        after = rows.back().num;
+        done += int(rows.size());
+        inBatch += int(rows.size());
+        if (inBatch >= batchSize) {
+            batch->commit();
+            batch.reset();
+            inBatch = 0;
+        }
+        if (options.progress)
+            options.progress(done, total);
+    }
+    if (batch)
+        batch->commit();
+    return total;
+}
+
+} // namespace kelda

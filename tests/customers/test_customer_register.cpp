@@ -1,0 +1,196 @@
+// Customer numbers, the defaults of a new customer, this year's dates and age, and the end of
+// the customer dialog, on a real store.
+#include "calendar/solar_lunar.h"
+#include "calendar/this_year_date.h"
+#include "customer_test_support.h"
+#include "customers/customer_register.h"
+
+#include <gtest/gtest.h>
+
+using namespace kelda;
+using kelda::test::StoreFixture;
+
+TEST(CustomerNumber, OneAboveTheLastZeroPaddedToTheWidth)
+{
+    struct Case {
+        int readEnd;
+        QStringList existing;
+        QString expected;
+    };
+    const Case cases[] = {
+        {10, {"0000000007", "0000000123", "0000000045"}, "0000000124"},
+        {10, {}, "0000000001"},
+        {5, {"00099"}, "00100"},
+        {3, {"999"}, "1000"},                 // a wider number keeps its digits
+        {0, {"41"}, "42"},                    // no mask: plain decimal
+        {16, {"7"}, "8"},                     // wider than the mask allows: plain decimal
+        {15, {"7"}, "000000000000008"},
+        {10, {"", "0000000009"}, "0000000010"}, // an empty number sorts first
+    };
+    for (const Case& c : cases) {
+        StoreFixture f;
+        for (const QString& gono : c.existing)
+            test::addCustomer(f, gono, QStringLiteral("고객"));
+        EXPECT_EQ(NextCustomerNumber(f.db(), c.readEnd), c.expected) << c.readEnd << " " << c.existing.join(',').toStdString();
+    }
+}
+
+TEST(CustomerNumber, WidthComesFromTheSettingsRowAtTheMomentOfUse)
+{
+    StoreFixture f;
+    test::addCustomer(f, "00123", QStringLiteral("홍길동"));
+    test::setSetup(f, "ReadEnd", 10);
+    EXPECT_EQ(NextCustomerNumber(), QString("0000000124"));
+    test::setSetup(f, "ReadEnd", 7);
+    EXPECT_EQ(NextCustomerNumber(), QString("0000124"));
+}
+
+TEST(CustomerNumber, ALastNumberThatIsNotANumberIsAClearErrorAndAddsNothing)
+{
+    StoreFixture f;
+    test::addCustomer(f, "0000000005", QStringLiteral("김철수"));
+    test::addCustomer(f, "12A", QStringLiteral("이영희"));
+    try {
+        NextCustomerNumber(f.db(), 10);
+        FAIL() << "no error";
+    } catch (const StoreError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("'12A'"))) << e.what();
+    }
+    EXPECT_EQ(f.count("Gomast"), 2);
+}
+
+TEST(CustomerRegister, NameMatchIsExactWithCaseIgnored)
+{
+    StoreFixture f;
+    test::addCustomer(f, "00001", QStringLiteral("Kim Minsu"));
+    test::addCustomer(f, "00002", QStringLiteral("박지성"));
+    EXPECT_TRUE(CustomerNameExists(f.db(), QStringLiteral("kim minsu")));
+    EXPECT_TRUE(CustomerNameExists(f.db(), QStringLiteral("박지성")));
+    EXPECT_FALSE(CustomerNameExists(f.db(), QStringLiteral("박지")));
+    EXPECT_FALSE(CustomerNameExists(f.db(), QStringLiteral("Kim")));
+}
+
+TEST(CustomerRegister, NewCustomerGetsTheDefaults)
+{
+    StoreFixture f;
+    TableCursor& c = *f.dm().DbGomast;
+    AppendNewCustomer(c, "0000000001", QStringLiteral("홍길동"), QDate(2024, 3, 5));
+    FinishCustomerEntry(c, true, "    -  -  ", "    -  -  ");
+    ASSERT_EQ(f.count("Gomast"), 1);
+    const QVariantMap expected = {{"Gono", "0000000001"}, {"gName", QStringLiteral("홍길동")},
+                                  {"gLevel", QStringLiteral("실버")}, {"Incount", 1.0},
+                                  {"IssueCnt", 0},       {"Outpay", 0.0},
+                                  {"BonusJanPay", 0.0},  {"MiPay", 0.0},
+                                  {"FirstDate", "2024-03-05"}, {"LastDate", "2024-03-05"},
+                                  {"Dmto", QStringLiteral("자택")}, {"Dmyn", QStringLiteral("허용")},
+                                  {"Nai", 0},           {"BirthDay", "    -  -  "},
+                                  {"BEm", ""}};
+    for (auto it = expected.begin(); it != expected.end(); ++it)
+        EXPECT_EQ(test::customerField(f, "0000000001", it.key()).toString(), it.value().toString()) << it.key().toStdString();
+}
+
+TEST(CustomerRegister, TheDialogsEndSavesOrCancels)
+{
+    StoreFixture f;
+    TableCursor& c = *f.dm().DbGomast;
+    AppendNewCustomer(c, "00001", QStringLiteral("취소될사람"), QDate(2024, 1, 1));
+    FinishCustomerEntry(c, false, "1980-05-17", "    -  -  ");
+    EXPECT_EQ(f.count("Gomast"), 0);
+
+    AppendNewCustomer(c, "00001", QStringLiteral("김민수"), QDate(2024, 1, 1));
+    FinishCustomerEntry(c, true, "1980-05-17", "2005-10-09");
+    EXPECT_EQ(test::customerField(f, "00001", "BirthDay").toString(), QString("1980-05-17"));
+    EXPECT_EQ(test::customerField(f, "00001", "MarryDay").toString(), QString("2005-10-09"));
+
+    c.edit();
+    c.setValue("gName", QStringLiteral("바뀐이름"));
+    FinishCustomerEntry(c, false, "1999-01-01", "1999-01-01");
+    EXPECT_EQ(test::customerField(f, "00001", "gName").toString(), QStringLiteral("김민수"));
+    EXPECT_EQ(test::customerField(f, "00001", "BirthDay").toString(), QString("1980-05-17"));
+    EXPECT_EQ(c.state(), TableCursor::State::Browse);
+}
+
+// Derivation on a customer being edited whose yearly fields held older values.
+struct Derived {
+    QString yBirthDay;
+    int nai;
+    QString yMarryDay;
+};
+
+static Derived derive(StoreFixture& f, const QString& birth, const QString& flag, int year, const QString& marry = {},
+                      const QString& marryFlag = {})
+{
+    test::addCustomer(f, "00001", QStringLiteral("고객"),
+                      {{"YbirthDay", "1999-09-09"}, {"Nai", 7}, {"YMarryDay", "1999-08-08"}});
+    TableCursor& c = *f.dm().DbGomast;
+    c.refresh();
+    c.first();
+    c.edit();
+    CachedLunarConverter converter;
+    DeriveBirthday(c, birth, flag, year, converter);
+    if (!marry.isEmpty())
+        DeriveAnniversary(c, marry, marryFlag, year, converter);
+    c.post();
+    return {test::customerField(f, "00001", "YbirthDay").toString(), test::customerField(f, "00001", "Nai").toInt(),
+            test::customerField(f, "00001", "YMarryDay").toString()};
+}
+
+TEST(CustomerDerivation, ThisYearsBirthdayAndAge)
+{
+    struct Case {
+        const char* birth;
+        const char* flag;
+        int year;
+        const char* yBirthDay;
+        int nai;
+    };
+    const Case cases[] = {
+        {"1980-05-17", "양", 2024, "2024-05-17", 45},
+        {"1984-02-29", "양", 2023, "2023-02-29", 40}, // the day is not checked
+        {"1980-05-17", "음", 2024, "2024-06-22", 45}, // lunar 5-1 of 2024 is 2024-06-06
+        // Lunar 12-20 of 2024 falls on 2025-01-19: last year's lunar 12-20 instead.
+        {"1970-12-20", "음", 2024, "2024-01-30", 55},
+        // The first lunar month of 2024 has 29 days: its 30th is the 1st of the second month.
+        {"1990-01-30", "음", 2024, "2024-03-10", 35},
+        // Nothing is derived from a box without a date or a text that is not a date.
+        {"    -  -  ", "양", 2024, "1999-09-09", 7},
+        {"", "음", 2024, "1999-09-09", 7},
+        {"1980-13-45", "양", 2024, "1999-09-09", 7},
+        {"19x0-05-17", "음", 2024, "1999-09-09", 7},
+        {"1980-05-17", "", 2024, "1999-09-09", 7}, // no flag chosen: no derivation
+    };
+    for (const Case& c : cases) {
+        StoreFixture f;
+        const Derived d = derive(f, QString::fromUtf8(c.birth), QString::fromUtf8(c.flag), c.year);
+        EXPECT_EQ(d.yBirthDay, QString::fromLatin1(c.yBirthDay)) << c.birth << " " << c.flag;
+        EXPECT_EQ(d.nai, c.nai) << c.birth << " " << c.flag;
+        EXPECT_EQ(d.yMarryDay, QString("1999-08-08")) << "the birthday leaves the anniversary";
+    }
+}
+
+TEST(CustomerDerivation, TheAnniversarySetsNoAge)
+{
+    StoreFixture f;
+    const Derived d = derive(f, "    -  -  ", "양", 2025, "2001-10-03", QStringLiteral("음"));
+    // Lunar 2025-10-03 is 2025-11-22 (the tenth month begins on 2025-11-20).
+    EXPECT_EQ(d.yMarryDay, QString("2025-11-22"));
+    EXPECT_EQ(d.nai, 7);
+    EXPECT_EQ(d.yBirthDay, QString("1999-09-09"));
+}
+
+TEST(CustomerDerivation, TheDialogsConverterCarriesTheLeapFlag)
+{
+    // The fifth lunar month of 2017 has 29 days, and a leap fifth month follows it: the 30th
+    // lands on the leap month's first day, and the next fifth-month date asks for the leap month.
+    CachedLunarConverter converter;
+    EXPECT_EQ(ThisYearDate("1960-05-30", QStringLiteral("음"), 2017, converter), QString("2017-06-24"));
+    EXPECT_TRUE(converter.intercalaryMoon());
+    EXPECT_EQ(ThisYearDate("1960-05-10", QStringLiteral("음"), 2017, converter), QString("2017-07-03"));
+    // The leap month's 30th is the sixth month's first day, and the flag clears again.
+    EXPECT_EQ(ThisYearDate("1960-05-30", QStringLiteral("음"), 2017, converter), QString("2017-07-23"));
+    EXPECT_FALSE(converter.intercalaryMoon());
+    EXPECT_EQ(ThisYearDate("1960-05-10", QStringLiteral("음"), 2017, converter), QString("2017-06-04"));
+    // A converter that starts afresh asks for the ordinary month.
+    CachedLunarConverter fresh;
+    EXPECT_EQ(ThisYearDate("1960-05-10", QStringLiteral("음"), 2017, fresh), QString("2017-06-04"));
+}

@@ -1,0 +1,573 @@
+// The customer screens driven by their controls' names on a real store: the customer dialog
+// with its keys, derivations, postal lookup and renumbering; the search; postal codes;
+// consultations and the greeting; the yearly recomputation.
+#include "app/settings.h"
+#include "app/ui/date_edit.h"
+#include "app/ui/db_grid.h"
+#include "app/ui/messages.h"
+#include "app/ui/screens.h"
+#include "customer_test_support.h"
+#include "customers/ui/frm_birth_day_calcu.h"
+#include "customers/ui/frm_go_find.h"
+#include "customers/ui/frm_go_input.h"
+#include "customers/ui/frm_yeyak.h"
+#include "customers/ui/frm_zipcode.h"
+#include "platform/ini_file.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+using namespace kelda;
+using namespace kelda::ui;
+
+namespace {
+
+template <typename T> T* child(QWidget* parent, const char* name)
+{
+    T* w = parent->findChild<T*>(QString::fromLatin1(name));
+    if (!w)
+        qFatal("no %s", name);
+    return w;
+}
+
+// The offscreen platform does not hand activation back reliably between nested dialogs.
+void activate(QWidget* w)
+{
+    QApplication::setActiveWindow(w);
+    QTest::qWaitForWindowActive(w, 500);
+}
+
+void closeModals()
+{
+    for (int i = 0; i < 10 && QApplication::activeModalWidget(); ++i) {
+        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            d->reject();
+        else
+            QApplication::activeModalWidget()->close();
+    }
+}
+
+// Runs the action on the modal dialog with this object name once it shows; after a failed
+// check, or when none shows, closes what is up so that the test ends instead of hanging.
+void whenModal(const QString& objectName, std::function<void(QWidget*)> action)
+{
+    auto* timer = new QTimer;
+    auto* clock = new QElapsedTimer;
+    clock->start();
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [=] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (w && w->objectName() == objectName && w->isVisible()) {
+            timer->stop();
+            timer->deleteLater();
+            delete clock;
+            activate(w);
+            action(w);
+            if (QTest::currentTestFailed())
+                closeModals();
+            return;
+        }
+        if (clock->elapsed() > 10000) {
+            timer->stop();
+            timer->deleteLater();
+            delete clock;
+            qWarning("no modal dialog %s", qPrintable(objectName));
+            closeModals();
+        }
+    });
+    timer->start();
+}
+
+void pressKey(QWidget* w, int key, const QString& text = {})
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(w, &press);
+}
+
+QString thisYear(const char* monthDay)
+{
+    return QString::number(QDate::currentDate().year()) + QLatin1String(monthDay);
+}
+
+} // namespace
+
+class TestCustomerScreens : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<test::StoreFixture> f_;
+    QStringList messages_;
+    bool answer_ = true;
+
+    TDm& dm() { return f_->dm(); }
+    QString customer(const QString& gono, const QString& column) { return test::customerField(*f_, gono, column).toString(); }
+
+private slots:
+    void initTestCase() { registerAllScreens(); }
+
+    void init()
+    {
+        f_ = std::make_unique<test::StoreFixture>();
+        messages_.clear();
+        answer_ = true;
+        setMessageHandler([this](MessageKind, const QString& text) {
+            messages_.append(text);
+            return answer_;
+        });
+    }
+
+    void cleanup()
+    {
+        closeModals();
+        setMessageHandler({});
+        f_.reset();
+    }
+
+    void newCustomerByNameAfterTheDuplicateQuestion()
+    {
+        test::setSetup(*f_, "ReadEnd", 10);
+        test::addCustomer(*f_, "0000000123", QStringLiteral("홍길동"));
+        test::refreshCursors(dm());
+
+        // "No" to the duplicate name: nothing happens.
+        answer_ = false;
+        whenModal("InputBox", [](QWidget* w) {
+            auto* box = static_cast<QInputDialog*>(w);
+            QCOMPARE(box->windowTitle(), QStringLiteral("신규고객등록"));
+            QCOMPARE(box->labelText(), QStringLiteral("성명을 입력하세요"));
+            box->setTextValue(QStringLiteral("홍길동"));
+            box->accept();
+        });
+        QVERIFY(!RegisterCustomerByName(nullptr));
+        QCOMPARE(messages_, QStringList{QStringLiteral("같은 이름이 이미 있습니다.\r\r 등록하시겠습니까?")});
+        QCOMPARE(f_->count("Gomast"), 1);
+
+        // "Yes": the dialog on a new customer with the next number and the defaults.
+        answer_ = true;
+        bool shown = false;
+        whenModal("InputBox", [](QWidget* w) {
+            static_cast<QInputDialog*>(w)->setTextValue(QStringLiteral("홍길동"));
+            static_cast<QInputDialog*>(w)->accept();
+        });
+        whenModal("FrmGoInput", [&](QWidget* w) {
+            shown = true;
+            QCOMPARE(w->windowTitle(), QStringLiteral("고객정보 [등록/수정]"));
+            QCOMPARE(child<QLineEdit>(w, "edtGono")->text(), QString("0000000124"));
+            QCOMPARE(child<QLineEdit>(w, "edtgName")->text(), QStringLiteral("홍길동"));
+            QCOMPARE(child<QComboBox>(w, "cbgLevel")->currentText(), QStringLiteral("실버"));
+            QCOMPARE(child<QComboBox>(w, "cbDmto")->currentText(), QStringLiteral("자택"));
+            QCOMPARE(child<QComboBox>(w, "cbDmyn")->currentText(), QStringLiteral("허용"));
+            QCOMPARE(child<QTabWidget>(w, "PageControl1")->currentIndex(), 0);
+            QCOMPARE(QApplication::focusWidget(), child<QLineEdit>(w, "edtgName"));
+
+            // A change of "양음" derives this year's birthday and the age; nothing else does.
+            auto* birth = child<DateEdit>(w, "edtBirthDay");
+            birth->setDateText("1980-05-17");
+            child<QComboBox>(w, "cbBEm")->setCurrentText(QStringLiteral("양"));
+            QCOMPARE(child<QLineEdit>(w, "edtYbirthDay")->text(), thisYear("-05-17"));
+            QCOMPARE(child<QLineEdit>(w, "edtNai")->text(), QString::number(QDate::currentDate().year() - 1980 + 1));
+            birth->setDateText("1990-01-01");
+            QCOMPARE(child<QLineEdit>(w, "edtYbirthDay")->text(), thisYear("-05-17"));
+
+            // An anniversary box left empty derives nothing.
+            child<QComboBox>(w, "cbMEm")->setCurrentText(QStringLiteral("음"));
+            QCOMPARE(child<QLineEdit>(w, "edtYMarryDay")->text(), QString(""));
+
+            // Entering a money box shows the plain number.
+            child<QTabWidget>(w, "PageControl1")->setCurrentIndex(2);
+            auto* outpay = child<QLineEdit>(w, "edtOutpay");
+            child<QLineEdit>(w, "edtMiPay")->setFocus(); // the page gives its first box the focus
+            outpay->setText("1,234,567");
+            outpay->setFocus();
+            QCOMPARE(outpay->text(), QString("1234567"));
+            child<QLineEdit>(w, "edtMiPay")->setFocus();
+            QCOMPARE(outpay->text(), QString("1,234,567"));
+
+            pressKey(child<QLineEdit>(w, "edtMiPay"), Qt::Key_F9);
+        });
+        QVERIFY(RegisterCustomerByName(nullptr));
+        QVERIFY(shown);
+        QCOMPARE(f_->count("Gomast"), 2);
+        const QString gono = "0000000124";
+        QCOMPARE(customer(gono, "gName"), QStringLiteral("홍길동"));
+        QCOMPARE(customer(gono, "BirthDay"), QString("1990-01-01")); // the box as it was at OK
+        QCOMPARE(customer(gono, "YbirthDay"), thisYear("-05-17"));
+        QCOMPARE(customer(gono, "BEm"), QStringLiteral("양"));
+        QCOMPARE(customer(gono, "MarryDay"), QString("    -  -  "));
+        QCOMPARE(test::customerField(*f_, gono, "Outpay").toDouble(), 1234567.0);
+        QCOMPARE(customer(gono, "FirstDate"), QDate::currentDate().toString("yyyy-MM-dd"));
+        QCOMPARE(dm().DbGomast->text("Gono"), gono);
+    }
+
+    void aLastNumberThatIsNotANumberAddsNoCustomer()
+    {
+        test::addCustomer(*f_, "12A", QStringLiteral("이상한번호"));
+        test::refreshCursors(dm());
+        whenModal("InputBox", [](QWidget* w) {
+            static_cast<QInputDialog*>(w)->setTextValue(QStringLiteral("새고객"));
+            static_cast<QInputDialog*>(w)->accept();
+        });
+        QVERIFY(!RegisterCustomerByName(nullptr));
+        QCOMPARE(messages_.size(), 1);
+        QVERIFY2(messages_[0].contains("'12A'"), qPrintable(messages_[0]));
+        QCOMPARE(f_->count("Gomast"), 1);
+        QCOMPARE(dm().DbGomast->state(), TableCursor::State::Browse);
+    }
+
+    void keysMoveAndCancelDiscards()
+    {
+        test::addCustomer(*f_, "00001", QStringLiteral("김민수"), {{"Tel1", "02-111-2222"}, {"BirthDay", "1970-03-04"}});
+        test::refreshCursors(dm());
+        whenModal("FrmGoInput", [&](QWidget* w) {
+            QCOMPARE(child<DateEdit>(w, "edtBirthDay")->dateText(), QString("1970-03-04"));
+            auto* name = child<QLineEdit>(w, "edtgName");
+            auto* tel1 = child<QLineEdit>(w, "edtTel1");
+            name->setFocus();
+            pressKey(name, Qt::Key_Return);
+            QCOMPARE(QApplication::focusWidget(), tel1);
+            pressKey(tel1, Qt::Key_Down);
+            QCOMPARE(QApplication::focusWidget(), child<QLineEdit>(w, "edtHandPhone"));
+            pressKey(QApplication::focusWidget(), Qt::Key_Up);
+            QCOMPARE(QApplication::focusWidget(), tel1);
+            // In a list box the arrows choose; Enter moves on.
+            auto* sex = child<QComboBox>(w, "cbSex");
+            sex->setFocus();
+            pressKey(sex, Qt::Key_Down);
+            QCOMPARE(QApplication::focusWidget(), sex);
+            pressKey(sex, Qt::Key_Return);
+            QCOMPARE(QApplication::focusWidget(), child<QLineEdit>(w, "edtPost1"));
+            // The read-only yearly dates are outside the tab order.
+            child<DateEdit>(w, "edtBirthDay")->setFocus();
+            pressKey(QApplication::focusWidget(), Qt::Key_Return);
+            QCOMPARE(QApplication::focusWidget(), child<QComboBox>(w, "cbBEm"));
+            pressKey(QApplication::focusWidget(), Qt::Key_Return);
+            QCOMPARE(QApplication::focusWidget(), child<QLineEdit>(w, "edtNai"));
+
+            name->setText(QStringLiteral("바뀐이름"));
+            pressKey(tel1, Qt::Key_Escape);
+        });
+        QVERIFY(!EditCustomer(nullptr));
+        QCOMPARE(customer("00001", "gName"), QStringLiteral("김민수"));
+        QCOMPARE(dm().DbGomast->state(), TableCursor::State::Browse);
+    }
+
+    void postalLookupFillsTheAddress()
+    {
+        test::insertRow(f_->db(), "Zipcode", {{"Zipcode", "135080"}, {"Sido", QStringLiteral("서울")}, {"Gugun", QStringLiteral("강남구")},
+                                              {"Dong", QStringLiteral("역삼동")}, {"abulk", QStringLiteral("역삼빌딩")}});
+        test::insertRow(f_->db(), "Zipcode", {{"Zipcode", "135081"}, {"Sido", QStringLiteral("서울")}, {"Gugun", QStringLiteral("강남구")},
+                                              {"Dong", QStringLiteral("역삼1동")}});
+        test::addCustomer(*f_, "00001", QStringLiteral("김민수"));
+        test::refreshCursors(dm());
+        whenModal("FrmGoInput", [&](QWidget* w) {
+            auto* post = child<QLineEdit>(w, "edtPost1");
+            // A code typed by hand: Enter only moves on.
+            post->setText("135");
+            post->setFocus();
+            pressKey(post, Qt::Key_Return);
+            QVERIFY(QApplication::focusWidget() != post);
+            QVERIFY(messages_.isEmpty());
+
+            post->setText(QStringLiteral("없는"));
+            post->setFocus();
+            pressKey(post, Qt::Key_Return);
+            QCOMPARE(messages_, QStringList{QStringLiteral("자료가 없습니다.")});
+            QCOMPARE(QApplication::focusWidget(), post);
+
+            bool picked = false;
+            whenModal("FrmPostFind", [&](QWidget* pick) {
+                QCOMPARE(pick->windowTitle(), QStringLiteral("우편번호 찾기(선택 후 엔터를 누르세요)"));
+                auto* grid = child<QTableView>(pick, "DBGrid1");
+                QCOMPARE(grid->model()->rowCount(), 2);
+                QCOMPARE(grid->model()->headerData(7, Qt::Horizontal).toString(), QStringLiteral("대량발송처"));
+                grid->setCurrentIndex(grid->model()->index(1, 0));
+                pressKey(grid, Qt::Key_Return);
+                picked = true;
+            });
+            post->setText(QStringLiteral("역삼"));
+            post->setFocus();
+            pressKey(post, Qt::Key_Return);
+            QVERIFY(picked);
+            activate(w);
+            QCOMPARE(post->text(), QString("135081"));
+            QCOMPARE(child<QLineEdit>(w, "edtJuso11")->text(), QStringLiteral("서울 강남구 역삼1동  "));
+            auto* second = child<QLineEdit>(w, "edtJuso12");
+            QCOMPARE(second->text(), QString(""));
+            QCOMPARE(QApplication::focusWidget(), second);
+            QVERIFY(!dm().DmQuery->isOpen());
+            child<QPushButton>(w, "btnOk")->click();
+        });
+        QVERIFY(EditCustomer(nullptr));
+        QCOMPARE(customer("00001", "Post1"), QString("135081"));
+        QCOMPARE(customer("00001", "Juso11"), QStringLiteral("서울 강남구 역삼1동  "));
+    }
+
+    void changeSavesAndRenumbersThenTheDialogGoesOn()
+    {
+        test::setSetup(*f_, "ReadEnd", 10);
+        test::addCustomer(*f_, "0000000005", QStringLiteral("기존고객"));
+        test::refreshCursors(dm());
+        whenModal("InputBox", [](QWidget* w) {
+            static_cast<QInputDialog*>(w)->setTextValue(QStringLiteral("새고객"));
+            static_cast<QInputDialog*>(w)->accept();
+        });
+        whenModal("FrmGoInput", [&](QWidget* w) {
+            QCOMPARE(child<QLineEdit>(w, "edtGono")->text(), QString("0000000006"));
+            child<QLineEdit>(w, "edtTel1")->setText("02-999-8888");
+            whenModal("FrmGonoEdit", [&](QWidget* r) {
+                QCOMPARE(r->windowTitle(), QStringLiteral("고객번호 변경"));
+                QCOMPARE(child<QLineEdit>(r, "edtOldGono")->text(), QString("0000000006"));
+                auto* fresh = child<QLineEdit>(r, "edtNewGono");
+                QCOMPARE(QApplication::focusWidget(), fresh);
+                // A number another customer has: the message, and the dialog stays.
+                fresh->setText("0000000005");
+                child<QPushButton>(r, "btnOk")->click();
+                QCOMPARE(messages_.last(), QStringLiteral("이미 있는 번호입니다.\r\r다른 번호를 입력하세요"));
+                QVERIFY(r->isVisible());
+                fresh->setText("0000000099");
+                pressKey(fresh, Qt::Key_Return);
+                QCOMPARE(QApplication::focusWidget(), child<QPushButton>(r, "btnOk"));
+                child<QPushButton>(r, "btnOk")->click();
+            });
+            child<QPushButton>(w, "btnGonoEdit")->click();
+            QCOMPARE(child<QLineEdit>(w, "edtGono")->text(), QString("0000000099"));
+            QCOMPARE(dm().DbGomast->state(), TableCursor::State::Edit);
+            child<QLineEdit>(w, "edtChuimi")->setText(QStringLiteral("등산"));
+            // Cancel after the change no longer removes the customer saved by "변경".
+            child<QPushButton>(w, "btnCancel")->click();
+        });
+        QVERIFY(!RegisterCustomerByName(nullptr));
+        QCOMPARE(f_->count("Gomast"), 2);
+        QCOMPARE(customer("0000000099", "gName"), QStringLiteral("새고객"));
+        QCOMPARE(customer("0000000099", "Tel1"), QString("02-999-8888"));
+        QCOMPARE(customer("0000000099", "Chuimi"), QString(""));
+    }
+
+    void searchKindsNumbersAndTheRememberedKind()
+    {
+        test::setSetup(*f_, "ReadEnd", 10);
+        test::addCustomer(*f_, "0000000124", QStringLiteral("김민수"));
+        test::addCustomer(*f_, "0000000125", QStringLiteral("이민호"));
+        test::addCustomer(*f_, "0000000126", QStringLiteral("박지성"));
+        test::refreshCursors(dm());
+        {
+            TFrmGoFind dlg;
+            dlg.show();
+            QVERIFY(QTest::qWaitForWindowActive(&dlg));
+            QCOMPARE(dlg.windowTitle(), QStringLiteral("고객찾기"));
+            QVERIFY(child<QRadioButton>(&dlg, "rbKind0")->isChecked()); // no INI file yet
+            child<QRadioButton>(&dlg, "rbKind2")->click();
+            auto* text = child<QLineEdit>(&dlg, "edtFind");
+            QCOMPARE(QApplication::focusWidget(), text);
+            text->setText(QStringLiteral(" 민'"));
+            pressKey(text, Qt::Key_Return);
+            QCOMPARE(text->text(), QString(""));
+            auto* grid = child<QTableView>(&dlg, "DBGrid1");
+            QCOMPARE(grid->model()->rowCount(), 2);
+            QCOMPARE(grid->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("성명"));
+            QCOMPARE(QApplication::focusWidget(), grid);
+            grid->setCurrentIndex(grid->model()->index(1, 0));
+            pressKey(grid, Qt::Key_Return);
+            QCOMPARE(dlg.result(), int(QDialog::Accepted));
+            QCOMPARE(dm().DbGomast->text("gName"), QStringLiteral("이민호"));
+            QCOMPARE(dm().DbGomast->indexName(), QString("iGono"));
+            QVERIFY(!dm().DmQuery->isOpen());
+        }
+        QCOMPARE(settings::goFind(), 2);
+        {
+            TFrmGoFind dlg;
+            dlg.show();
+            QVERIFY(QTest::qWaitForWindowActive(&dlg));
+            QVERIFY(child<QRadioButton>(&dlg, "rbKind2")->isChecked());
+            child<QRadioButton>(&dlg, "rbKind3")->click();
+            auto* text = child<QLineEdit>(&dlg, "edtFind");
+            text->setText("12a");
+            pressKey(text, Qt::Key_Return);
+            QCOMPARE(messages_.last(), QStringLiteral("고객번호를 잘못 입력하였습니다."));
+            text->setText("999");
+            pressKey(text, Qt::Key_Return);
+            QCOMPARE(messages_.last(), QStringLiteral("행당고객번호가 없습니다."));
+            QVERIFY(dlg.isVisible());
+            text->setText("124");
+            pressKey(text, Qt::Key_Return);
+            QCOMPARE(dlg.result(), int(QDialog::Accepted));
+            QCOMPARE(dm().DbGomast->text("Gono"), QString("0000000124"));
+        }
+        QCOMPARE(IniFile(f_->home().file("Kelda.ini")).readInteger("GoFind", "0", -1), 3);
+    }
+
+    void postalCodeScreen()
+    {
+        QVERIFY(hasScreen("menuZipcode"));
+        TFrmZipcode screen;
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowActive(&screen));
+        QCOMPARE(screen.windowTitle(), QStringLiteral("우편번호 "));
+        auto* grid = child<DbGrid>(&screen, "DBGrid1");
+        // Edit and delete do nothing on an empty table.
+        pressKey(grid, Qt::Key_Delete);
+        pressKey(grid, Qt::Key_Return);
+        QVERIFY(messages_.isEmpty());
+
+        whenModal("FrmZipcodeInput", [](QWidget* w) {
+            QCOMPARE(w->windowTitle(), QStringLiteral("우편번호 수정"));
+            child<QLineEdit>(w, "edtDong")->setText(QStringLiteral("역삼동"));
+            child<QPushButton>(w, "btnCancel")->click();
+        });
+        pressKey(grid, Qt::Key_Insert);
+        QCOMPARE(f_->count("Zipcode"), 0);
+
+        for (const QString& dong : {QStringLiteral("청담동"), QStringLiteral("가락동"), QStringLiteral("논현동")}) {
+            whenModal("FrmZipcodeInput", [dong](QWidget* w) {
+                auto* sido = child<QLineEdit>(w, "edtSido");
+                sido->setFocus();
+                sido->setText(QStringLiteral("서울"));
+                pressKey(sido, Qt::Key_Return);
+                QCOMPARE(QApplication::focusWidget(), child<QLineEdit>(w, "edtGugun"));
+                child<QLineEdit>(w, "edtDong")->setText(dong);
+                child<QLineEdit>(w, "edtZipcode")->setText("135000");
+                child<QPushButton>(w, "btnOk")->click();
+            });
+            child<QToolButton>(&screen, "btnAdd")->click();
+        }
+        QCOMPARE(f_->count("Zipcode"), 3);
+
+        whenModal("InputBox", [](QWidget* w) {
+            QCOMPARE(w->windowTitle(), QStringLiteral("우편번호 찾기"));
+            static_cast<QInputDialog*>(w)->setTextValue(QStringLiteral("나"));
+            static_cast<QInputDialog*>(w)->accept();
+        });
+        pressKey(grid, Qt::Key_Space);
+        QCOMPARE(screen.zipcodes().text("Dong"), QStringLiteral("논현동"));
+        QCOMPARE(grid->currentIndex().row(), 1);
+
+        answer_ = true;
+        pressKey(grid, Qt::Key_Delete);
+        QCOMPARE(messages_.last(), QStringLiteral("선택된 우편번호가 삭제됩니다.\r\r우편번호를 삭제할까요?"));
+        QCOMPARE(f_->count("Zipcode"), 2);
+        QCOMPARE(test::field(*f_, "Zipcode", "COUNT(*)", "Dong = ?", {QStringLiteral("논현동")}).toInt(), 0);
+    }
+
+    void consultationsNewCancelSaveDelete()
+    {
+        QVERIFY(!NewConsultation(nullptr)); // no customer
+        test::addCustomer(*f_, "00007", QStringLiteral("상담고객"));
+        test::insertRow(f_->db(), "Damdang", {{"dName", QStringLiteral("박상담")}, {"Level", QStringLiteral("마스터")}});
+        test::refreshCursors(dm());
+
+        whenModal("FrmYeyak", [](QWidget* w) {
+            QCOMPARE(w->windowTitle(), QStringLiteral("상담"));
+            child<QPushButton>(w, "btnCancel")->click();
+        });
+        QVERIFY(!NewConsultation(nullptr));
+        QCOMPARE(f_->count("Yeyak"), 0);
+
+        whenModal("FrmYeyak", [](QWidget* w) {
+            QCOMPARE(child<QLineEdit>(w, "edtGono")->text(), QString("00007"));
+            QCOMPARE(child<QLineEdit>(w, "edtgName")->text(), QStringLiteral("상담고객"));
+            QCOMPARE(child<DateEdit>(w, "edtGDate")->dateText(), QDate::currentDate().toString("yyyy-MM-dd"));
+            child<DateEdit>(w, "edtYDate")->setDateText("2030-01-02");
+            auto* staff = child<QComboBox>(w, "cbDamdang");
+            staff->setCurrentText(QStringLiteral("박상담"));
+            auto* memo = child<QPlainTextEdit>(w, "memBigo");
+            memo->setPlainText(QString(300, u'가')); // more than the 255 bytes the field holds
+            QCOMPARE(memo->toPlainText().size(), 127);
+            child<QPushButton>(w, "btnOk")->click();
+        });
+        QVERIFY(NewConsultation(nullptr));
+        QCOMPARE(test::field(*f_, "Yeyak", "YDate", "Gono = ?", {"00007"}).toString(), QString("2030-01-02"));
+        QCOMPARE(test::field(*f_, "Yeyak", "Damdang", "Gono = ?", {"00007"}).toString(), QStringLiteral("박상담"));
+
+        answer_ = false;
+        QVERIFY(!DeleteConsultation(nullptr));
+        QCOMPARE(messages_.last(), QStringLiteral("선택한 상담 내역을 삭제합니다.\r\r삭제 할까요?"));
+        QCOMPARE(f_->count("Yeyak"), 1);
+        answer_ = true;
+        QVERIFY(DeleteConsultation(nullptr));
+        QCOMPARE(f_->count("Yeyak"), 0);
+    }
+
+    void greetingWindowForEventChk_data()
+    {
+        QTest::addColumn<int>("eventChk");
+        QTest::addColumn<int>("birthdayIn");
+        QTest::addColumn<bool>("greets");
+        QTest::newRow("3: three days ahead") << 3 << 3 << true;
+        QTest::newRow("3: three days ago") << 3 << -3 << true;
+        QTest::newRow("3: four days ahead") << 3 << 4 << false;
+        QTest::newRow("0: the day itself") << 0 << 0 << true;
+        QTest::newRow("0: tomorrow") << 0 << 1 << false;
+    }
+
+    void greetingWindowForEventChk()
+    {
+        QFETCH(int, eventChk);
+        QFETCH(int, birthdayIn);
+        QFETCH(bool, greets);
+        const QString date = QDate::currentDate().addDays(birthdayIn).toString("yyyy-MM-dd");
+        test::addCustomer(*f_, "00001", QStringLiteral("김생일"), {{"YbirthDay", date}});
+        test::refreshCursors(dm());
+        test::setSetup(*f_, "EventChk", eventChk);
+        bool shown = false;
+        if (greets)
+            whenModal("FrmMessage", [&](QWidget* w) {
+                shown = true;
+                QVERIFY(w->windowFlags() & Qt::FramelessWindowHint);
+                QCOMPARE(child<QLabel>(w, "lblName")->text(), QStringLiteral("김생일님의"));
+                QCOMPARE(child<QLabel>(w, "lblMessage")->text(), QStringLiteral("생일[%1] 을 축하드립니다.").arg(date));
+                pressKey(child<QPushButton>(w, "btnClose"), Qt::Key_Escape);
+            });
+        QCOMPARE(BirthdayReminder(nullptr), greets);
+        QCOMPARE(shown, greets);
+    }
+
+    void yearlyRecomputationScreen()
+    {
+        QVERIFY(hasScreen("menuEventDay"));
+        TFrmBirthDayCalcu screen;
+        screen.show();
+        QCOMPARE(screen.windowTitle(), QStringLiteral("금년 생일 정리"));
+        auto* gauge = child<QProgressBar>(&screen, "Gauge1");
+        QVERIFY(!gauge->isVisible());
+        child<QPushButton>(&screen, "btnRun")->click();
+        QCOMPARE(messages_, QStringList{QStringLiteral("완료 되었습니다.")}); // also on an empty register
+
+        for (int i = 1; i <= 25; ++i)
+            test::addCustomer(*f_, QString::number(i).rightJustified(5, u'0'), "X",
+                              {{"BirthDay", "1975-03-09"}, {"BEm", QStringLiteral("양")}});
+        test::refreshCursors(dm());
+        int maximum = 0;
+        QList<int> seen;
+        connect(gauge, &QProgressBar::valueChanged, this, [&](int v) {
+            seen.append(v);
+            maximum = gauge->maximum();
+            QVERIFY(screen.isRunning());
+            QVERIFY(!child<QPushButton>(&screen, "btnClose")->isEnabled());
+        });
+        screen.run(10);
+        QVERIFY(gauge->isVisible());
+        QCOMPARE(maximum, 25);
+        QCOMPARE(seen, (QList<int>{0, 10, 20, 25}));
+        QCOMPARE(messages_.last(), QStringLiteral("완료 되었습니다."));
+        QCOMPARE(customer("00025", "YbirthDay"), thisYear("-03-09"));
+        QCOMPARE(dm().DbGomast->text("YbirthDay"), thisYear("-03-09")); // the customer table shows it
+    }
+};
+
+QTEST_MAIN(TestCustomerScreens)
+#include "tst_customer_screens.moc"
