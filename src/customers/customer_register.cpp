@@ -11,10 +11,9 @@
 #include <limits>
 
 namespace kelda {
-namespace {
 
 // A whole number as the register's numbers are written: blanks in front, a sign, digits.
-std::optional<qlonglong> wholeNumber(const QString& text)
+std::optional<qlonglong> ParseWholeNumber(const QString& text)
 {
     qsizetype i = 0;
     while (i < text.size() && text[i] == u' ')
@@ -32,8 +31,6 @@ std::optional<qlonglong> wholeNumber(const QString& text)
     return ok ? std::optional<qlonglong>(v) : std::nullopt;
 }
 
-} // namespace
-
 QString FormatCustomerNumber(qlonglong n, int length, int maxMask)
 {
     if (length < 1 || length > maxMask)
@@ -48,7 +45,7 @@ QString NextCustomerNumber(const QSqlDatabase& db, int readEnd)
         store::scalar(db, QStringLiteral("SELECT \"Gono\" FROM \"Gomast\" ORDER BY \"Gono\" DESC, \"Num\" DESC LIMIT 1"));
     qlonglong n = 1;
     if (last.isValid()) {
-        const std::optional<qlonglong> v = wholeNumber(last.toString());
+        const std::optional<qlonglong> v = ParseWholeNumber(last.toString());
         if (!v || *v == std::numeric_limits<qlonglong>::max())
             throw StoreError(QStringLiteral("마지막 고객번호 '%1'이(가) 숫자가 아니어서 새 고객번호를 만들 수 없습니다.")
                                  .arg(last.toString()));

@@ -10,6 +10,10 @@
 
 namespace kelda {
 
+// A whole number as the register's numbers are written: blanks in front, an optional sign,
+// digits and nothing else.
+std::optional<qlonglong> ParseWholeNumber(const QString& text);
+
 class LunarConverter;
 class TableCursor;
 

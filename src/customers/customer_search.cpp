@@ -45,21 +45,10 @@ QString CustomerSearchSql(SearchKind kind)
 std::optional<QString> CustomerNumberFromText(const QString& text, int readEnd)
 {
     // Blanks in front and a sign are taken, as a whole-number conversion takes them.
-    qsizetype i = 0;
-    while (i < text.size() && text[i] == u' ')
-        ++i;
-    const qsizetype from = i;
-    if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
-        ++i;
-    if (i == text.size())
+    const std::optional<qlonglong> parsed = ParseWholeNumber(text);
+    if (!parsed)
         return std::nullopt;
-    for (qsizetype k = i; k < text.size(); ++k)
-        if (text[k] < u'0' || text[k] > u'9')
-            return std::nullopt;
-    bool ok = false;
-    const qlonglong n = text.mid(from).toLongLong(&ok);
-    if (!ok)
-        return std::nullopt;
+    const qlonglong n = *parsed;
     return FormatCustomerNumber(n, readEnd > 20 ? 20 : readEnd, 20);
 }
 

@@ -9,6 +9,8 @@
 #include <QCoreApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QHBoxLayout>
+#include <QPushButton>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -117,6 +119,21 @@ void installEntryNavigation(QDialog* dialog)
         if (qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractSpinBox*>(w))
             w->installEventFilter(nav);
     }
+}
+
+OkCancelRow makeOkCancelRow(QDialog* dialog, const QString& okText)
+{
+    auto* ok = new QPushButton(okText, dialog);
+    ok->setObjectName(QStringLiteral("btnOk"));
+    auto* cancel = new QPushButton(QStringLiteral("취소"), dialog);
+    cancel->setObjectName(QStringLiteral("btnCancel"));
+    for (QPushButton* b : {ok, cancel})
+        b->setAutoDefault(false);
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(ok);
+    row->addWidget(cancel);
+    return {row, ok, cancel};
 }
 
 } // namespace kelda::ui

@@ -7,6 +7,8 @@
 #include <QValidator>
 
 class QComboBox;
+class QHBoxLayout;
+class QPushButton;
 class QDialog;
 class QLineEdit;
 class QPlainTextEdit;
@@ -53,5 +55,14 @@ private:
 
 // Enter and Down move to the next input of the dialog, Up to the previous one.
 void installEntryNavigation(QDialog* dialog);
+
+// The right-aligned confirm and cancel buttons of an entry dialog ("btnOk", "btnCancel").
+// Enter never presses them: it moves between the inputs.
+struct OkCancelRow {
+    QHBoxLayout* layout;
+    QPushButton* ok;
+    QPushButton* cancel;
+};
+OkCancelRow makeOkCancelRow(QDialog* dialog, const QString& okText);
 
 } // namespace kelda::ui

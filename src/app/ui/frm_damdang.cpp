@@ -84,22 +84,13 @@ TFrmDamdangInput::TFrmDamdangInput(bool levelEditable, QWidget* parent) : QDialo
     form->addRow(QStringLiteral("비밀번호"), edtPasswd_);
     form->addRow(QStringLiteral("확인"), edtPasswd2_);
 
-    auto* ok = new QPushButton(QStringLiteral("확인"), this);
-    ok->setObjectName(QStringLiteral("btnOk"));
-    auto* cancel = new QPushButton(QStringLiteral("취소"), this);
-    cancel->setObjectName(QStringLiteral("btnCancel"));
-    for (QPushButton* b : {ok, cancel})
-        b->setAutoDefault(false);
-    connect(ok, &QPushButton::clicked, this, &TFrmDamdangInput::confirm);
-    connect(cancel, &QPushButton::clicked, this, &TFrmDamdangInput::reject);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
+    const OkCancelRow buttons = makeOkCancelRow(this, QStringLiteral("확인"));
+    connect(buttons.ok, &QPushButton::clicked, this, &TFrmDamdangInput::confirm);
+    connect(buttons.cancel, &QPushButton::clicked, this, &TFrmDamdangInput::reject);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.layout);
     installEntryNavigation(this);
 }
 

@@ -3,6 +3,7 @@
 #include "app/cp949.h"
 #include "app/dm.h"
 #include "app/store.h"
+#include "app/ui/field_binder.h"
 #include "app/ui/date_edit.h"
 #include "app/ui/messages.h"
 #include "customers/ui/customer_widgets.h"
@@ -111,22 +112,13 @@ TFrmYeyak::TFrmYeyak(QWidget* parent) : QDialog(parent)
     form->addRow(QStringLiteral("상담자"), cbDamdang_);
     form->addRow(QStringLiteral("내용"), memBigo_);
 
-    auto* ok = new QPushButton(QStringLiteral("확인"), this);
-    ok->setObjectName(QStringLiteral("btnOk"));
-    auto* cancel = new QPushButton(QStringLiteral("취소"), this);
-    cancel->setObjectName(QStringLiteral("btnCancel"));
-    for (QPushButton* b : {ok, cancel})
-        b->setAutoDefault(false);
-    connect(ok, &QPushButton::clicked, this, &TFrmYeyak::accept);
-    connect(cancel, &QPushButton::clicked, this, &TFrmYeyak::reject);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
+    const OkCancelRow buttons = makeOkCancelRow(this, QStringLiteral("확인"));
+    connect(buttons.ok, &QPushButton::clicked, this, &TFrmYeyak::accept);
+    connect(buttons.cancel, &QPushButton::clicked, this, &TFrmYeyak::reject);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.layout);
     auto* keys = new DialogKeys(this);
     keys->install();
     resize(460, 360);

@@ -41,22 +41,13 @@ TFrmZipcodeInput::TFrmZipcodeInput(TableCursor& zipcodes, QWidget* parent)
     }
     binder_->load();
 
-    auto* ok = new QPushButton(QStringLiteral("적용"), this);
-    ok->setObjectName(QStringLiteral("btnOk"));
-    auto* cancel = new QPushButton(QStringLiteral("취소"), this);
-    cancel->setObjectName(QStringLiteral("btnCancel"));
-    for (QPushButton* b : {ok, cancel})
-        b->setAutoDefault(false);
-    connect(ok, &QPushButton::clicked, this, &TFrmZipcodeInput::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
+    const OkCancelRow buttons = makeOkCancelRow(this, QStringLiteral("적용"));
+    connect(buttons.ok, &QPushButton::clicked, this, &TFrmZipcodeInput::accept);
+    connect(buttons.cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.layout);
     installEntryNavigation(this);
 }
 
