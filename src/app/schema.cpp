@@ -103,9 +103,9 @@ QList<TableDef> buildSchema()
 
     t.append({"SalesTmp.DB", "SalesTmp",
               {f("Num", A), f("SangCode", T, 10, "상품코드"), f("BarCode", T, 20, "바코드"),
-               f("SangName", T, 40, "상품명"), f("InPay", F, 0, "입고단가"), f("Danga", F, 0, "판매단가"),
-               f("Su", F, 0, "수량"), f("DcRate", F, 0, "할인율", kRate), f("DcPay", F, 0, "할인금액"),
-               f("SumPay", F, 0, "합계금액"), f("Prnstatus", L, 0, "출력")},
+               f("SangName", T, 40, "상품명"), f("InPay", F, 0, "입고단가", kMoney), f("Danga", F, 0, "판매단가", kMoney),
+               f("Su", F, 0, "수량"), f("DcRate", F, 0, "할인율", kRate), f("DcPay", F, 0, "할인금액", kMoney),
+               f("SumPay", F, 0, "합계금액", kMoney), f("Prnstatus", L, 0, "출력")},
               "Num",
               {}});
 

@@ -5,6 +5,7 @@
 #include "stock/bar_labels.h"
 #include "stock/stock_moves.h"
 #include "stock/ui/stock_widgets.h"
+#include "program_output.h"
 #include "store_fixture.h"
 
 #include <QFont>
@@ -51,15 +52,6 @@ QStringList textsIn(const print::Page& page, const QRectF& area)
         if (op.kind == print::DrawOp::Kind::Text && area.intersects(op.rect))
             out.append(op.text);
     return out;
-}
-
-QString run(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(60000))
-        return QStringLiteral("<timeout>");
-    return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 } // namespace
@@ -198,16 +190,16 @@ TEST(BarLabels, PrintedSheetReadsBackWithABarcodeReader)
         ui::PrintDocument(&printer, stock::LayoutLabelSheets(rows));
     }
     ASSERT_TRUE(QFileInfo::exists(pdf));
-    run("pdftoppm", {"-r", "300", "-png", pdf, dir.filePath("page")});
-    QStringList found = run("zbarimg", {"--quiet", "--raw", dir.filePath("page-1.png")}).split('\n', Qt::SkipEmptyParts);
+    test::programOutput("pdftoppm", {"-r", "300", "-png", pdf, dir.filePath("page")});
+    QStringList found = test::programOutput("zbarimg", {"--quiet", "--raw", dir.filePath("page-1.png")}).split('\n', Qt::SkipEmptyParts);
     found.sort();
     QStringList expected = codes;
     expected.sort();
     EXPECT_EQ(found, expected);
-    EXPECT_EQ(run("zbarimg", {"--quiet", "--raw", dir.filePath("page-2.png")}).trimmed(), codes[0]);
+    EXPECT_EQ(test::programOutput("zbarimg", {"--quiet", "--raw", dir.filePath("page-2.png")}).trimmed(), codes[0]);
 
     // The text layer without spaces: extractors drop or mangle the space between placed words.
-    QString text = run("pdftotext", {pdf, "-"});
+    QString text = test::programOutput("pdftotext", {pdf, "-"});
     text.remove(QRegularExpression("[\\s\\x00-\\x1f]"));
     EXPECT_TRUE(text.contains("상품1")) << text.toStdString();
     EXPECT_TRUE(text.contains("가격:₩6,000")) << text.toStdString();

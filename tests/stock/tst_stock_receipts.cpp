@@ -10,6 +10,7 @@
 #include "stock/ui/frm_sang_in_out.h"
 #include "stock/ui/stock_widgets.h"
 #include "stock_screen_support.h"
+#include "program_output.h"
 #include "store_fixture.h"
 
 #include <QAction>
@@ -34,14 +35,6 @@ using kelda::test::whenModal;
 
 namespace {
 
-QString run(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.start(program, args);
-    p.waitForFinished(60000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
 // Prints what a preview would show into a PDF and gives its text without spaces.
 struct PdfPreview {
     QTemporaryDir dir;
@@ -63,7 +56,7 @@ struct PdfPreview {
     QString pdf() const { return dir.filePath("preview.pdf"); }
     QString text() const
     {
-        QString t = run("pdftotext", {pdf(), "-"});
+        QString t = test::programOutput("pdftotext", {pdf(), "-"});
         t.remove(QRegularExpression("[\\s\\x00-\\x1f]"));
         return t;
     }
@@ -385,9 +378,9 @@ private slots:
         screen.addMovements();
         QCOMPARE(preview.calls, 1);
         QCOMPARE(f_->count("Barcode"), 6);
-        run("pdftoppm", {"-r", "300", "-png", preview.pdf(), preview.dir.filePath("page")});
+        test::programOutput("pdftoppm", {"-r", "300", "-png", preview.pdf(), preview.dir.filePath("page")});
         const QStringList codes =
-            run("zbarimg", {"--quiet", "--raw", preview.dir.filePath("page-1.png")}).split('\n', Qt::SkipEmptyParts);
+            test::programOutput("zbarimg", {"--quiet", "--raw", preview.dir.filePath("page-1.png")}).split('\n', Qt::SkipEmptyParts);
         // zbar reports equal symbols of one image once; the names count the labels.
         QCOMPARE(codes, QStringList{"8800001000038"});
         const QString text = preview.text();

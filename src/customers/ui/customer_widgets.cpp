@@ -12,6 +12,8 @@
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QKeyEvent>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QSqlQuery>
 
 #include <algorithm>
@@ -94,11 +96,13 @@ bool DialogKeys::eventFilter(QObject* watched, QEvent* event)
 MoneyEdit::MoneyEdit(QWidget* parent) : QLineEdit(parent)
 {
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    static const QRegularExpression number(QStringLiteral("-?[0-9,]*(\\.[0-9]*)?"));
+    setValidator(new QRegularExpressionValidator(number, this));
 }
 
 void MoneyEdit::setValue(double value)
 {
-    setText(hasFocus() ? QString::number(value, 'f', 0) : FormatFloat(QStringLiteral(",0;-,0"), value));
+    setText(hasFocus() ? QString::number(value, 'f', value == std::floor(value) ? 0 : 2) : FormatFloat(format_, value));
 }
 
 std::optional<double> MoneyEdit::value() const
@@ -127,7 +131,7 @@ void MoneyEdit::focusOutEvent(QFocusEvent* event)
 {
     QLineEdit::focusOutEvent(event);
     if (const std::optional<double> v = value())
-        setText(FormatFloat(QStringLiteral(",0;-,0"), *v));
+        setText(FormatFloat(format_, *v));
 }
 
 ResultGrid::ResultGrid(QWidget* parent) : QTableView(parent)

@@ -42,11 +42,13 @@ private:
 };
 
 // A money box: entering it removes the thousands separators so that the value is edited as a
-// plain number; leaving it shows the value with separators again.
+// plain number; leaving it shows the value in the display format again (",0;-,0" unless set).
+// Only a number can be typed: digits, separators, one sign in front and one decimal point.
 class MoneyEdit : public QLineEdit {
     Q_OBJECT
 public:
     explicit MoneyEdit(QWidget* parent = nullptr);
+    void setDisplayFormat(const QString& format) { format_ = format; }
     void setValue(double value);
     // The number typed, "," ignored; an empty box is 0; nothing when it is not a number.
     std::optional<double> value() const;
@@ -54,6 +56,9 @@ public:
 protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    QString format_ = QStringLiteral(",0;-,0");
 };
 
 // A read-only grid over a query's rows with whole-row selection; Enter and Esc come out as
