@@ -198,6 +198,20 @@ void TFrmSangpumInput::done(int result)
     QDialog::done(result);
 }
 
+bool RegisterScannedProduct(QWidget* parent, const QString& barcode)
+{
+    TableCursor* c = Dm->DbSangpum;
+    try {
+        stock::AppendNewProduct(*c, barcode);
+    } catch (const StoreError& e) {
+        c->cancel();
+        ShowError(parent, e.message());
+        return false;
+    }
+    TFrmSangpumInput dialog(parent, QStringLiteral("상품등록"), false, false);
+    return dialog.exec() == QDialog::Accepted;
+}
+
 TFrmSangFind::TFrmSangFind(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FrmSangFind"));
@@ -398,18 +412,13 @@ void TFrmSangpum::scanEnter()
             ShowMessage(this, QStringLiteral("이미 등록된 바코드 입니다."));
             return;
         }
-        stock::AppendNewProduct(*c, scanBuffer_);
     } catch (const StoreError& e) {
-        c->cancel();
         scanBuffer_.clear();
         setWindowTitle(QStringLiteral("상품등록"));
         ShowError(this, e.message());
         return;
     }
-    {
-        TFrmSangpumInput dialog(this, QStringLiteral("상품등록"), false, false);
-        dialog.exec();
-    }
+    RegisterScannedProduct(this, scanBuffer_);
     scanBuffer_.clear();
     setWindowTitle(QStringLiteral("상품등록"));
 }

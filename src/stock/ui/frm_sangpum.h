@@ -45,6 +45,12 @@ private:
     QPushButton* auto_;
 };
 
+// Registers a product for a scanned barcode that is not known yet: appends a product row with
+// the barcode and the defaults of a new product and opens the product dialog "상품등록" on it
+// (no automatic code, print flag fixed), which saves or cancels the row. A store error is
+// shown. True when the product was saved.
+bool RegisterScannedProduct(QWidget* parent, const QString& barcode);
+
 // "상품찾기": the products found by name; "확인" (or Enter, or a double-click) chooses one.
 class TFrmSangFind : public QDialog {
     Q_OBJECT
