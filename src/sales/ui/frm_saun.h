@@ -1,0 +1,54 @@
+#pragma once
+// "사은품 지급": the current customer takes gifts for bonus points. The gifts the balance covers
+// are listed; the chosen ones collect in the work table SalesTmp.DB, which is emptied whenever
+// the dialog closes; confirming writes one gift transaction.
+#include <QDialog>
+
+class QLineEdit;
+
+namespace kelda {
+class SqlQuery;
+}
+
+namespace kelda::ui {
+
+class DateEdit;
+class DbGrid;
+class ResultGrid;
+
+class TFrmSaun : public QDialog {
+    Q_OBJECT
+public:
+    // Shows the current customer of DbGomast.
+    explicit TFrmSaun(QWidget* parent = nullptr);
+
+    // Adds the current gift of the list to the chosen gifts (double-click or Enter).
+    void chooseGift();
+    // Removes the current chosen gift (Delete in the chosen list).
+    void removeGift();
+    // "확인": writes the gift transaction and closes; a store error leaves the dialog and the
+    // chosen gifts as they are.
+    void confirm();
+    // Total points of the chosen gifts.
+    double total() const { return total_; }
+
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void openGiftList();
+    void updateTotal();
+
+    SqlQuery* qrSaunpum_;
+    DateEdit* edtGdate_;
+    QLineEdit* dbName_;
+    QLineEdit* dbBonus_;
+    ResultGrid* giftList_;
+    DbGrid* chosenList_;
+    QLineEdit* edtSumPay_;
+    double total_ = 0;
+};
+
+} // namespace kelda::ui
