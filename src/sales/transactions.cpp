@@ -9,6 +9,7 @@
 
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <cmath>
 
 namespace kelda {
@@ -164,6 +165,12 @@ QString commitSaleOrReturn(TDm& dm, const QString& date, const SaleFigures& f, b
     return code;
 }
 
+void refuseDeletion(const QString& userLevel, const QString& what)
+{
+    if (userLevel == level::Restricted || userLevel == level::Denied)
+        throw StoreError(QStringLiteral("사용할 권한이 없습니다.\r\r") + what);
+}
+
 } // namespace
 
 PointRates SelectPointRates(const QString& customerLevel)
@@ -262,8 +269,7 @@ QString CommitGift(TDm& dm, const QString& date, double giftPoints)
 
 void ReverseTransaction(TDm& dm, const QString& userLevel)
 {
-    if (userLevel == level::Restricted || userLevel == level::Denied)
-        throw StoreError(QStringLiteral("사용할 권한이 없습니다.\r\r거래 삭제는 허용되지 않습니다."));
+    refuseDeletion(userLevel, QStringLiteral("거래 삭제는 허용되지 않습니다."));
     TableCursor& pay = *dm.DbPay;
     if (pay.isEmpty())
         return;
@@ -316,6 +322,27 @@ void ReverseTransaction(TDm& dm, const QString& userLevel)
     store::exec(db, QStringLiteral("DELETE FROM Pay WHERE Num = ?"), {payNum});
     tx.commit();
     refreshAfterCommit(dm);
+}
+
+void DeleteCustomer(TDm& dm, const QString& userLevel)
+{
+    refuseDeletion(userLevel, QStringLiteral("고객 삭제는 허용되지 않습니다."));
+    const Customer customer = currentCustomer(dm);
+    const QSqlDatabase& db = dm.database;
+    const int row = dm.DbGomast->recNo();
+    {
+        Transaction tx(db);
+        for (const char* table : {"Pay", "Sales", "Yeyak"})
+            store::exec(db, QStringLiteral("DELETE FROM %1 WHERE Gono = ?").arg(QLatin1String(table)), {customer.gono});
+        store::exec(db, QStringLiteral("DELETE FROM Gomast WHERE Num = ?"), {customer.num});
+        tx.commit();
+    }
+    // The customer after the deleted one becomes current, as after a row deletion in the grid.
+    dm.DbGomast->refresh();
+    if (!dm.DbGomast->isEmpty())
+        dm.DbGomast->moveTo(std::min(row, dm.DbGomast->recordCount() - 1));
+    dm.DbPay->refresh();
+    dm.DbYeyak->refresh();
 }
 
 } // namespace kelda

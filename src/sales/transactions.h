@@ -59,4 +59,9 @@ QString CommitGift(TDm& dm, const QString& date, double giftPoints);
 // customer's totals back. Refused for the levels "사용제한" and "사용불가".
 void ReverseTransaction(TDm& dm, const QString& userLevel);
 
+// Deletes the current customer with all their transactions, transaction lines and
+// consultations, in one database transaction. Stock is not given back: the goods left the
+// shop. Refused for the levels "사용제한" and "사용불가".
+void DeleteCustomer(TDm& dm, const QString& userLevel);
+
 } // namespace kelda

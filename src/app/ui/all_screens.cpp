@@ -6,6 +6,7 @@
 #include "app/ui/frm_user.h"
 #include "app/ui/screens.h"
 #include "customers/ui/customer_screens.h"
+#include "sales/ui/sales_screens.h"
 #include "stock/ui/stock_screens.h"
 
 namespace kelda::ui {
@@ -37,6 +38,7 @@ void registerAllScreens()
     });
     registerStockScreens();
     registerCustomerScreens();
+    registerSalesScreens();
 }
 
 } // namespace kelda::ui

@@ -2,6 +2,7 @@
 
 #include "app/cp949.h"
 #include "app/dm.h"
+#include "app/session.h"
 #include "app/store.h"
 #include "app/ui/field_binder.h"
 #include "app/ui/date_edit.h"
@@ -178,6 +179,10 @@ bool DeleteConsultation(QWidget* owner)
     TableCursor& consultations = *Dm->DbYeyak;
     if (consultations.isEmpty())
         return false;
+    if (CurrentUserLevel == level::Restricted || CurrentUserLevel == level::Denied) {
+        ShowMessage(owner, QStringLiteral("사용할 권한이 없습니다.\r\r상담 내역 삭제는 허용되지 않습니다."));
+        return false;
+    }
     if (!AskYesNo(owner, QStringLiteral("선택한 상담 내역을 삭제합니다.\r\r삭제 할까요?")))
         return false;
     try {

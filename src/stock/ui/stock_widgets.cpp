@@ -245,7 +245,8 @@ void PrintDocument(QPrinter* printer, const print::Document& document)
     print::paintDocument(*printer, document);
 }
 
-void ShowPrintPreview(QWidget* parent, const QString& title, const PaintFunction& paint, bool labelSheet)
+void ShowPrintPreview(QWidget* parent, const QString& title, const PaintFunction& paint, bool labelSheet,
+                      QPageSize::PageSizeId paper)
 {
     if (previewHandler()) {
         previewHandler()(title, paint);
@@ -253,7 +254,7 @@ void ShowPrintPreview(QWidget* parent, const QString& title, const PaintFunction
     }
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(title);
-    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setPageSize(QPageSize(paper));
     printer.setPageOrientation(QPageLayout::Portrait);
     // Labels are placed from the paper's corner to fit a label sheet exactly.
     if (labelSheet)

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QIdentityProxyModel>
 #include <QLineEdit>
+#include <QPageSize>
 #include <QTableView>
 
 #include <functional>
@@ -96,7 +97,9 @@ QList<int> visibleColumns(const QTableView* view);
 using PaintFunction = std::function<void(QPrinter*)>;
 using PreviewHandler = std::function<void(const QString& title, const PaintFunction& paint)>;
 void setPreviewHandler(PreviewHandler handler);
-void ShowPrintPreview(QWidget* parent, const QString& title, const PaintFunction& paint, bool labelSheet = false);
+// The paper is A4 unless given.
+void ShowPrintPreview(QWidget* parent, const QString& title, const PaintFunction& paint, bool labelSheet = false,
+                      QPageSize::PageSizeId paper = QPageSize::A4);
 // Paints a document onto a printer: the paper of the document, positions from the corner.
 void PrintDocument(QPrinter* printer, const print::Document& document);
 
