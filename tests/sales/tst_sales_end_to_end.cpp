@@ -119,8 +119,6 @@ private slots:
 
         // 2. Three products by barcode; card 5,000 with a company, cash 8,300, the rest open.
         whenModal("FrmSalesInPut", [this](QWidget* w) {
-            w->activateWindow();
-            QVERIFY(QTest::qWaitForWindowActive(w));
             for (const char* code : {"8801000000017", "8801000000024", "8801000000031"})
                 typeInto(w, "edtbarcode", QString::fromLatin1(code));
             QCOMPARE(f_->count("SalesTmp"), 3);

@@ -27,7 +27,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QShortcut>
+#include <QKeyEvent>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -193,14 +193,6 @@ TFrmSalesInPut::TFrmSalesInPut(QWidget* parent) : QDialog(parent)
     keys->onEnter(edtSumDcPay_, [this] { discountTotalEntered(); });
     edtSangCode_->installEventFilter(this);
     edtSangName_->installEventFilter(this);
-
-    auto* f2 = new QShortcut(QKeySequence(Qt::Key_F2), this);
-    connect(f2, &QShortcut::activated, this, [this] {
-        edtCardPay_->setFocus(Qt::ShortcutFocusReason);
-        edtCardPay_->selectAll();
-    });
-    auto* f9 = new QShortcut(QKeySequence(Qt::Key_F9), this);
-    connect(f9, &QShortcut::activated, this, &TFrmSalesInPut::confirm);
 
     connect(grid_, &DbGrid::enterPressed, this, &TFrmSalesInPut::loadLine);
     connect(grid_, &DbGrid::doubleClicked, this, &TFrmSalesInPut::loadLine);
@@ -384,6 +376,23 @@ void TFrmSalesInPut::showEvent(QShowEvent* event)
     // Lines a crash left in the cart show with their totals rather than under totals of 0.
     recomputeTotals();
     focusEntryBox();
+}
+
+// F2 and F9 reach the dialog from every box and from the cart, none of which uses them; taking
+// them here rather than as window shortcuts works whether or not the window manager has made
+// the dialog the active window yet.
+void TFrmSalesInPut::keyPressEvent(QKeyEvent* event)
+{
+    if (event->modifiers() == Qt::NoModifier && event->key() == Qt::Key_F2) {
+        edtCardPay_->setFocus(Qt::ShortcutFocusReason);
+        edtCardPay_->selectAll();
+        return;
+    }
+    if (event->modifiers() == Qt::NoModifier && event->key() == Qt::Key_F9) {
+        confirm();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 bool TFrmSalesInPut::eventFilter(QObject* watched, QEvent* event)
