@@ -294,6 +294,34 @@ private slots:
         QVERIFY(QApplication::activeModalWidget() == nullptr || QApplication::activeModalWidget() == &screen);
     }
 
+    // After a dialog the customer list has the keys again; a click into another list moves
+    // them there, so that Enter and Delete act on the list the user clicked.
+    void keysFollowTheListClickedAfterADialog()
+    {
+        goTo("000001");
+        sell({{"A001", "우유", 1, 1000}}, 1000);
+        TFrmSales screen;
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowActive(&screen));
+        goTo("000001");
+        whenModal(QStringLiteral("FrmSaun"), [](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
+        QTest::mouseClick(child<QToolButton>(&screen, "btnSaun"), Qt::LeftButton);
+        screen.activateWindow(); // what the window manager does when the dialog closes
+        QVERIFY(QTest::qWaitForWindowActive(&screen));
+        QCOMPARE(QApplication::focusWidget(), child<DbGrid>(&screen, "DBGrid"));
+
+        auto* pays = child<DbGrid>(&screen, "DBGrid2");
+        QTest::mouseClick(pays->viewport(), Qt::LeftButton, {}, pays->visualRect(pays->model()->index(0, 1)).center());
+        QCOMPARE(QApplication::focusWidget(), pays);
+        bool detail = false;
+        whenModal(QStringLiteral("FrmDetailSales"), [&](QWidget* w) {
+            detail = true;
+            qobject_cast<QDialog*>(w)->reject();
+        });
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QVERIFY(detail);
+    }
+
     void customerSheetPrintsParticularsAndTransactions()
     {
         QTemporaryDir dir;

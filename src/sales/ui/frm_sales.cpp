@@ -20,6 +20,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -364,8 +365,13 @@ void TFrmSales::activated()
     TableCursor* c = Dm->DbGomast;
     if (c->indexName().compare(QStringLiteral("iGono"), Qt::CaseInsensitive) != 0)
         c->setIndexName(QStringLiteral("iGono"));
-    customers_->setFocus();
-    focusedGrid_ = customers_;
+    // Coming back to the screen puts the customer list under the keyboard, unless the screen is
+    // being activated by a click into one of its lists: that list keeps the focus the click gave
+    // it, so that Enter and Delete act where the user clicked.
+    if (QGuiApplication::mouseButtons() == Qt::NoButton) {
+        customers_->setFocus();
+        focusedGrid_ = customers_;
+    }
 }
 
 void TFrmSales::showEvent(QShowEvent* event)
