@@ -6,6 +6,7 @@
 
 #include "app/create_db.h"
 #include "app/dm.h"
+#include "app/sql_query.h"
 #include "app/store.h"
 #include "platform/ini_file.h"
 #include "sales/transactions.h"
@@ -33,7 +34,8 @@ struct Shop {
     std::unique_ptr<TDm> dm;
 };
 Shop* shop = nullptr;
-double saleSeconds = 0, rawSeconds = 0;
+double saleSeconds = 0, rawSeconds = 0, linesSeconds = 0, rawLinesSeconds = 0;
+QString linesCode; // a transaction of the generated years with several lines
 
 const QString kCustomer = QStringLiteral("050000");
 
@@ -55,6 +57,7 @@ void prepare()
     TDm& dm = *shop->dm;
     if (!dm.DbGomast->locate(QStringLiteral("Gono"), bench::gonoText(50'000, shop->size.customers)))
         throw std::runtime_error("no customer to sell to");
+    linesCode = store::scalar(dm.database, QStringLiteral("SELECT SalesCode FROM Sales WHERE Num = 2500000")).toString();
     store::exec(dm.database, QStringLiteral("DELETE FROM SalesTmp"));
     QSqlQuery products = store::exec(dm.database, QStringLiteral("SELECT SangCode, BarCode, SangName, InPay, Danga "
                                                                  "FROM Sangpum ORDER BY Num LIMIT 3"));
@@ -159,6 +162,47 @@ void BM_RawSale(benchmark::State& state)
     sqlite3_close(db);
 }
 
+// The lines of one transaction as the sales screen opens them (Enter on a transaction): the
+// screen's query, read whole, against the same SELECT prepared once in SQLite.
+void BM_TransactionLines(benchmark::State& state)
+{
+    SqlQuery query(QStringLiteral("QrDetail"));
+    query.setDatabase(shop->dm->database);
+    int rows = 0;
+    for (auto _ : state) {
+        query.setSql(QStringLiteral("Select * from Sales where SalesCode = :P0"));
+        query.setParam(QStringLiteral("P0"), linesCode);
+        query.open();
+        rows = query.recordCount();
+        query.close();
+    }
+    state.counters["lines"] = rows;
+}
+
+void BM_RawTransactionLines(benchmark::State& state)
+{
+    sqlite3* db = nullptr;
+    const QByteArray path = QFile::encodeName(store::databasePath(shop->dataDir));
+    check(sqlite3_open(path.constData(), &db), db);
+    sqlite3_stmt* select = nullptr;
+    check(sqlite3_prepare_v2(db, "SELECT * FROM Sales WHERE SalesCode = ?", -1, &select, nullptr), db);
+    const QByteArray code = linesCode.toUtf8();
+    int rows = 0;
+    for (auto _ : state) {
+        sqlite3_reset(select);
+        sqlite3_bind_text(select, 1, code.constData(), int(code.size()), SQLITE_STATIC);
+        rows = 0;
+        while (sqlite3_step(select) == SQLITE_ROW) {
+            for (int c = 0; c < sqlite3_column_count(select); ++c)
+                benchmark::DoNotOptimize(sqlite3_column_value(select, c));
+            ++rows;
+        }
+    }
+    state.counters["lines"] = rows;
+    sqlite3_finalize(select);
+    sqlite3_close(db);
+}
+
 class Summary : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
@@ -168,6 +212,10 @@ public:
                 saleSeconds = r.GetAdjustedRealTime();
             else if (r.benchmark_name().rfind("BM_RawSale", 0) == 0)
                 rawSeconds = r.GetAdjustedRealTime();
+            else if (r.benchmark_name().rfind("BM_TransactionLines", 0) == 0)
+                linesSeconds = r.GetAdjustedRealTime();
+            else if (r.benchmark_name().rfind("BM_RawTransactionLines", 0) == 0)
+                rawLinesSeconds = r.GetAdjustedRealTime();
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -177,6 +225,8 @@ public:
 
 BENCHMARK(BM_CommitSale)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_RawSale)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_TransactionLines)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(BM_RawTransactionLines)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 int main(int argc, char** argv)
 {
@@ -187,6 +237,10 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     if (rawSeconds > 0)
         std::printf("CommitSale / raw SQLite sale: %.2fx (goal: within 1.5x)\n", saleSeconds / rawSeconds);
+    if (rawLinesSeconds > 0)
+        std::printf("Transaction lines of the sales screen / raw SQLite: %.2fx, %.0f us a transaction among 5,000,000 "
+                    "lines\n",
+                    linesSeconds / rawLinesSeconds, linesSeconds);
     shop->dm.reset();
     delete shop;
     return 0;

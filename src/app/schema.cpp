@@ -99,7 +99,9 @@ QList<TableDef> buildSchema()
                f("InPay", F), f("Danga", F, 0, "판매단가"), f("Su", I, 0, "수량"), f("DcPay", F, 0, "할인금액"),
                f("SumPay", F, 0, "합계금액")},
               "Num",
-              {}});
+              // A transaction's lines are read and deleted by its code, a customer's with the
+              // customer: without these every such step would read all the lines of the years.
+              {ix("iSalesCode", {"SalesCode"}), ix("iGono", {"Gono"})}});
 
     t.append({"SalesTmp.DB", "SalesTmp",
               {f("Num", A), f("SangCode", T, 10, "상품코드"), f("BarCode", T, 20, "바코드"),
