@@ -76,51 +76,6 @@ void FieldBinder::store()
     }
 }
 
-namespace {
-
-class EntryNavigation : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() != QEvent::KeyPress)
-            return false;
-        auto* w = qobject_cast<QWidget*>(watched);
-        if (!w)
-            return false;
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (auto* combo = qobject_cast<QComboBox*>(w); combo && combo->view()->isVisible())
-            return false; // the open list takes its own keys
-        // Moving is what Tab and Shift+Tab do; the widget hands them to its window's focus chain.
-        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Down) {
-            QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
-            QCoreApplication::sendEvent(w, &tab);
-            return true;
-        }
-        if (key == Qt::Key_Up) {
-            QKeyEvent backtab(QEvent::KeyPress, Qt::Key_Backtab, Qt::ShiftModifier);
-            QCoreApplication::sendEvent(w, &backtab);
-            return true;
-        }
-        return false;
-    }
-};
-
-} // namespace
-
-void installEntryNavigation(QDialog* dialog)
-{
-    auto* nav = new EntryNavigation(dialog);
-    for (QWidget* w : dialog->findChildren<QWidget*>()) {
-        if (qobject_cast<QLineEdit*>(w) && qobject_cast<QComboBox*>(w->parentWidget()))
-            continue; // the combo box itself is watched
-        if (qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractSpinBox*>(w))
-            w->installEventFilter(nav);
-    }
-}
-
 OkCancelRow makeOkCancelRow(QDialog* dialog, const QString& okText)
 {
     auto* ok = new QPushButton(okText, dialog);

@@ -53,9 +53,6 @@ private:
     QList<Binding> bindings_;
 };
 
-// Enter and Down move to the next input of the dialog, Up to the previous one.
-void installEntryNavigation(QDialog* dialog);
-
 // The right-aligned confirm and cancel buttons of an entry dialog ("btnOk", "btnCancel").
 // Enter never presses them: it moves between the inputs.
 struct OkCancelRow {

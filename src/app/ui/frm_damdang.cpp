@@ -6,6 +6,7 @@
 #include "app/store.h"
 #include "app/ui/date_edit.h"
 #include "app/ui/db_grid.h"
+#include "app/ui/dialog_keys.h"
 #include "app/ui/field_binder.h"
 #include "app/ui/messages.h"
 
@@ -91,7 +92,7 @@ TFrmDamdangInput::TFrmDamdangInput(bool levelEditable, QWidget* parent) : QDialo
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addLayout(buttons.layout);
-    installEntryNavigation(this);
+    (new DialogKeys(this))->install(true);
 }
 
 void TFrmDamdangInput::fillThisYearBirthday()

@@ -4,6 +4,7 @@
 #include "app/frame.h"
 #include "app/settings.h"
 #include "app/store.h"
+#include "app/ui/dialog_keys.h"
 #include "app/ui/messages.h"
 #include "platform/ini_file.h"
 #include "platform/ui/printers.h"
@@ -140,7 +141,7 @@ TFrmSetup::TFrmSetup(QWidget* parent) : QDialog(parent)
     layout->addWidget(printerBox, 1);
     layout->addWidget(otherBox);
     layout->addWidget(apply, 0, Qt::AlignRight);
-    installEntryNavigation(this);
+    (new DialogKeys(this))->install(true);
 }
 
 void TFrmSetup::showEvent(QShowEvent* event)

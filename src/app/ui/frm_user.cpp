@@ -2,6 +2,7 @@
 
 #include "app/dm.h"
 #include "app/store.h"
+#include "app/ui/dialog_keys.h"
 #include "app/ui/messages.h"
 
 #include <QFormLayout>
@@ -46,7 +47,7 @@ TFrmUser::TFrmUser(QWidget* parent) : QDialog(parent)
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(apply, 0, Qt::AlignRight);
-    installEntryNavigation(this);
+    (new DialogKeys(this))->install(true);
     beginEdit();
 }
 

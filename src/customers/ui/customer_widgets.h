@@ -1,6 +1,8 @@
 #pragma once
 // Pieces the customer screens share: the keys of their entry dialogs, money boxes, the input
 // box and the staff-name list.
+#include "app/ui/dialog_keys.h"
+
 #include <QHash>
 #include <QLineEdit>
 #include <QObject>
@@ -14,32 +16,6 @@ class QDialog;
 class QComboBox;
 
 namespace kelda::ui {
-
-// Keys of an entry dialog: in text and date boxes Enter and Down move to the next control and
-// Up to the previous one; in list boxes Enter moves on and the arrows keep their list meaning
-// (unless listArrowsMove). A control with an Enter action runs it instead of moving. F9 runs
-// the dialog's OK when one is set; Esc is the dialog's own cancel.
-class DialogKeys : public QObject {
-    Q_OBJECT
-public:
-    explicit DialogKeys(QDialog* dialog);
-    // Watches every text box and list box of the dialog; call after the controls exist.
-    void install(bool listArrowsMove = false);
-    void onEnter(QWidget* widget, std::function<void()> action);
-    void onF9(std::function<void()> action) { f9_ = std::move(action); }
-
-    static void focusNext(QWidget* from);
-    static void focusPrevious(QWidget* from);
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    QDialog* dialog_;
-    bool listArrowsMove_ = false;
-    QHash<QWidget*, std::function<void()>> enter_;
-    std::function<void()> f9_;
-};
 
 // A money box: entering it removes the thousands separators so that the value is edited as a
 // plain number; leaving it shows the value in the display format again (",0;-,0" unless set).

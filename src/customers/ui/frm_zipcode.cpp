@@ -5,6 +5,7 @@
 #include "app/table_cursor.h"
 #include "app/table_model.h"
 #include "app/ui/db_grid.h"
+#include "app/ui/dialog_keys.h"
 #include "app/ui/messages.h"
 #include "customers/postal.h"
 #include "customers/ui/customer_widgets.h"
@@ -48,7 +49,7 @@ TFrmZipcodeInput::TFrmZipcodeInput(TableCursor& zipcodes, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addLayout(buttons.layout);
-    installEntryNavigation(this);
+    (new DialogKeys(this))->install(true);
 }
 
 void TFrmZipcodeInput::accept()

@@ -47,7 +47,7 @@ TFrmCompanyInput::TFrmCompanyInput(QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("FrmCompanyInput"));
     setWindowTitle(QStringLiteral("거래처 [등록/수정]"));
     TableCursor* c = Dm->DbCompany;
-    auto* keys = new EntryKeys(this);
+    auto* keys = new DialogKeys(this);
     QList<QWidget*> order;
 
     pages_ = new QTabWidget(this);
@@ -82,7 +82,7 @@ TFrmCompanyInput::TFrmCompanyInput(QWidget* parent) : QDialog(parent)
     order.removeAll(edits_.value(QStringLiteral("Damdang")));
     order.removeAll(edits_.value(QStringLiteral("Hp")));
     keys->setOrder(order);
-    auto* contactKeys = new EntryKeys(this);
+    auto* contactKeys = new DialogKeys(this);
     contactKeys->setOrder({edits_.value(QStringLiteral("Damdang")), edits_.value(QStringLiteral("Hp"))});
 
     auto* buttons = new QHBoxLayout;

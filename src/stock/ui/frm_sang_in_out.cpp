@@ -110,7 +110,7 @@ TFrmSangInOut::TFrmSangInOut(QWidget* parent, const QString& userLevel) : QDialo
     comLayout->addWidget(comCode_);
     comLayout->addWidget(new QLabel(QStringLiteral("상호"), comBox));
     comLayout->addWidget(comName_, 1);
-    auto* keys = new EntryKeys(this);
+    auto* keys = new DialogKeys(this);
     for (QLineEdit* e : {comCode_, comName_}) {
         keys->onEnter(e, [this] { selectCompany(); });
         keys->onDoubleClick(e, [this] { selectCompany(); });
@@ -393,7 +393,7 @@ TFrmSangInoutInput::TFrmSangInoutInput(QWidget* parent, const QString& comCode, 
     layout->addWidget(grid_, 1);
     layout->addLayout(buttons);
 
-    auto* keys = new EntryKeys(this);
+    auto* keys = new DialogKeys(this);
     keys->setOrder({sangCode_, sangName_, inPay_, su_, prn_, barcode_, danga_});
     keys->onEnter(sangCode_, [this] { pickProduct(true); });
     keys->onDoubleClick(sangCode_, [this] { pickProduct(true); });
@@ -401,7 +401,7 @@ TFrmSangInoutInput::TFrmSangInoutInput(QWidget* parent, const QString& comCode, 
     keys->onDoubleClick(sangName_, [this] { pickProduct(false); });
     keys->onEnter(barcode_, [this] { barcodeEntered(); });
     keys->onEnter(su_, [this] { addLine(); });
-    auto* comKeys = new EntryKeys(this);
+    auto* comKeys = new DialogKeys(this);
     for (QLineEdit* e : {comCode_, comName_}) {
         comKeys->onEnter(e, [this] { selectCompany(); });
         comKeys->onDoubleClick(e, [this] { selectCompany(); });
@@ -610,7 +610,7 @@ TFrmSangInOutEdit::TFrmSangInOutEdit(QWidget* parent) : QDialog(parent)
     auto* cancel = button(this, "btnCancel", "취소");
     connect(applyButton, &QPushButton::clicked, this, &TFrmSangInOutEdit::apply);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto* keys = new EntryKeys(this);
+    auto* keys = new DialogKeys(this);
     keys->setOrder({danga_, su_});
 
     auto* grid = new QGridLayout;

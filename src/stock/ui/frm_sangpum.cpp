@@ -113,7 +113,7 @@ TFrmSangpumInput::TFrmSangpumInput(QWidget* parent, const QString& caption, bool
     layout->addLayout(grid);
     layout->addLayout(buttons);
 
-    auto* keys = new EntryKeys(this);
+    auto* keys = new DialogKeys(this);
     keys->setOrder({comCode_, barCode_, sangName_, inPay_, danga_, dcRate_, jaego_, safeJaego_, prnStatus_});
     connect(select, &QPushButton::clicked, this, &TFrmSangpumInput::selectCompany);
     connect(auto_, &QPushButton::clicked, this, &TFrmSangpumInput::makeBarcode);

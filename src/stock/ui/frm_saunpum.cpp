@@ -45,7 +45,7 @@ TFrmSaunpumInput::TFrmSaunpumInput(QWidget* parent) : QDialog(parent)
     auto* cancel = button(this, "btnCancel", "취소");
     connect(ok, &QPushButton::clicked, this, &TFrmSaunpumInput::confirm);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto* keys = new EntryKeys(this);
+    auto* keys = new DialogKeys(this);
     keys->setOrder({code, name_, point_});
 
     auto* form = new QFormLayout;

@@ -3,6 +3,7 @@
 // read-only grid on a query with Enter and Esc, columns formatted per screen, the print
 // preview and the "저장" of a grid.
 #include "app/print_layout.h"
+#include "app/ui/dialog_keys.h"
 
 #include <QHash>
 #include <QIdentityProxyModel>
@@ -15,27 +16,6 @@
 class QPrinter;
 
 namespace kelda::ui {
-
-// Enter and Down move to the next widget of the list, Up to the previous one; a widget with
-// an Enter action runs it instead of moving. Double-click actions too.
-class EntryKeys : public QObject {
-    Q_OBJECT
-public:
-    explicit EntryKeys(QObject* parent) : QObject(parent) {}
-    void setOrder(const QList<QWidget*>& widgets);
-    void onEnter(QWidget* widget, std::function<void()> action);
-    void onDoubleClick(QWidget* widget, std::function<void()> action);
-    void focusNext(QWidget* from);
-    void focusPrevious(QWidget* from);
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    QList<QWidget*> order_;
-    QHash<QWidget*, std::function<void()>> enter_;
-    QHash<QWidget*, std::function<void()>> doubleClick_;
-};
 
 // A money or quantity edit: entering it removes the thousands separators so that the number
 // can be edited; leaving it shows the number in the display format, when one is set.

@@ -1,0 +1,60 @@
+#pragma once
+// The keys of an entry dialog, typed as a shop types them: Enter and Down move to the next
+// input and Up to the previous one; an input with an Enter action (a look-up, a picker) runs it
+// instead of moving; a double click may run an action too; F9 runs the dialog's OK when one is
+// set; Esc stays the dialog's own cancel.
+//
+// The inputs are either every text box, list box and spin box of the window, moving along its
+// Tab order (install), or a given list, moving along that list and skipping what is disabled or
+// hidden (setOrder). A window may have several lists, each with its own DialogKeys.
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+
+#include <functional>
+
+class QWidget;
+
+namespace kelda::ui {
+
+class DialogKeys : public QObject {
+    Q_OBJECT
+public:
+    explicit DialogKeys(QWidget* window);
+
+    // Watches every input of the window; call after the controls exist. In list boxes the
+    // arrows keep their list meaning unless listArrowsMove.
+    void install(bool listArrowsMove = false);
+    // Watches these inputs only, moving along the list.
+    void setOrder(const QList<QWidget*>& widgets);
+
+    void onEnter(QWidget* widget, std::function<void()> action);
+    void onDoubleClick(QWidget* widget, std::function<void()> action);
+    void onF9(std::function<void()> action) { f9_ = std::move(action); }
+
+    // The next or previous input of this dialog's keys.
+    void moveNext(QWidget* from);
+    void movePrevious(QWidget* from);
+
+    // The next or previous control of the window's Tab order, as Tab and Shift+Tab move.
+    static void focusNext(QWidget* from);
+    static void focusPrevious(QWidget* from);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void watch(QWidget* widget);
+    bool moves(QWidget* widget) const;
+
+    QWidget* window_;
+    bool listArrowsMove_ = false;
+    QList<QWidget*> order_; // empty: the window's Tab order
+    QSet<QWidget*> inputs_;
+    QHash<QWidget*, std::function<void()>> enter_;
+    QHash<QWidget*, std::function<void()>> doubleClick_;
+    std::function<void()> f9_;
+};
+
+} // namespace kelda::ui
