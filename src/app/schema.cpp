@@ -129,8 +129,9 @@ QList<TableDef> buildSchema()
 
     t.append({"Sangpum.DB", "Sangpum",
               {f("Num", A), f("ComCode", T, 4), f("SangCode", T, 10, "상품코드"), f("BarCode", T, 20, "바코드"),
-               f("SangName", T, 40, "상품명"), f("InPay", F, 0, "입고단가"), f("Danga", F, 0, "판매단가"),
-               f("DcRate", F, 0, "할인율", kRate), f("Jaego", I, 0, "재고"), f("SafeJaego", I, 0, "안전재고"),
+               f("SangName", T, 40, "상품명"), f("InPay", F, 0, "입고단가", kMoney),
+               f("Danga", F, 0, "판매단가", kMoney), f("DcRate", F, 0, "할인율", kRate), f("Jaego", I, 0, "재고", kMoney),
+               f("SafeJaego", I, 0, "안전재고", kMoney),
                f("Prnstatus", L, 0, "출력")},
               "Num",
               {ix("iSangCode", {"SangCode"}), ix("iBarCode", {"BarCode"}), ix("iSangName", {"SangName"})}});
