@@ -62,42 +62,6 @@ void MoneyEdit::focusOutEvent(QFocusEvent* event)
         setText(FormatFloat(format_, *v));
 }
 
-ResultGrid::ResultGrid(QWidget* parent) : QTableView(parent)
-{
-    setSelectionBehavior(QAbstractItemView::SelectRows);
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setAlternatingRowColors(true);
-    verticalHeader()->setVisible(false);
-    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
-    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    horizontalHeader()->setHighlightSections(false);
-    horizontalHeader()->setStretchLastSection(true);
-}
-
-void ResultGrid::setColumnWidthChars(int column, int chars)
-{
-    // A character is a digit's width or half a syllable's, whichever is wider.
-    const int perChar = std::max(fontMetrics().horizontalAdvance(QLatin1Char('0')) * 2,
-                                 fontMetrics().horizontalAdvance(QStringLiteral("가")));
-    setColumnWidth(column, perChar * chars / 2 + 12);
-}
-
-void ResultGrid::keyPressEvent(QKeyEvent* event)
-{
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        emit enterPressed();
-        return;
-    case Qt::Key_Escape:
-        emit escapePressed();
-        return;
-    default:
-        QTableView::keyPressEvent(event);
-    }
-}
-
 std::optional<QString> AskText(QWidget* parent, const QString& title, const QString& prompt, int maxBytes)
 {
     QInputDialog box(parent);

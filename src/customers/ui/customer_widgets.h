@@ -2,6 +2,7 @@
 // Pieces the customer screens share: the keys of their entry dialogs, money boxes, the input
 // box and the staff-name list.
 #include "app/ui/dialog_keys.h"
+#include "app/ui/query_grid.h"
 
 #include <QHash>
 #include <QLineEdit>
@@ -35,23 +36,6 @@ protected:
 
 private:
     QString format_ = QStringLiteral(",0;-,0");
-};
-
-// A read-only grid over a query's rows with whole-row selection; Enter and Esc come out as
-// signals (double clicks as activated()).
-class ResultGrid : public QTableView {
-    Q_OBJECT
-public:
-    explicit ResultGrid(QWidget* parent = nullptr);
-    // Width of a column in characters (a Hangul syllable takes two).
-    void setColumnWidthChars(int column, int chars);
-
-signals:
-    void enterPressed();
-    void escapePressed();
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
 };
 
 // The input box with a title and a prompt (objectName "InputBox"), its text limited to

@@ -84,11 +84,11 @@ TFrmGoFind::TFrmGoFind(QWidget* parent) : QDialog(parent)
     input->addWidget(chooseButton);
     input->addWidget(cancelButton);
 
-    grid_ = new ResultGrid(this);
+    grid_ = new QueryGrid(this);
     grid_->setObjectName(QStringLiteral("DBGrid1"));
     grid_->setModel(Dm->DmQuery->model());
-    connect(grid_, &ResultGrid::enterPressed, this, &TFrmGoFind::choose);
-    connect(grid_, &ResultGrid::escapePressed, this, &QDialog::reject);
+    connect(grid_, &QueryGrid::enterPressed, this, &TFrmGoFind::choose);
+    connect(grid_, &QueryGrid::escapePressed, this, &QDialog::reject);
     connect(grid_, &QAbstractItemView::doubleClicked, this, &TFrmGoFind::choose);
 
     auto* layout = new QVBoxLayout(this);

@@ -10,7 +10,7 @@ class QLineEdit;
 
 namespace kelda::ui {
 
-class ResultGrid;
+class QueryGrid;
 
 class TFrmGoFind : public QDialog {
     Q_OBJECT
@@ -33,7 +33,7 @@ protected:
 private:
     QButtonGroup* kinds_;
     QLineEdit* edtFind_;
-    ResultGrid* grid_;
+    QueryGrid* grid_;
 };
 
 class TFrmGonoEdit : public QDialog {

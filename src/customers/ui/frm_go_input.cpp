@@ -54,7 +54,7 @@ TFrmPostFind::TFrmPostFind(QAbstractItemModel* rows, QWidget* parent) : QDialog(
     setWindowTitle(QStringLiteral("우편번호 찾기(선택 후 엔터를 누르세요)"));
     resize(860, 400);
 
-    grid_ = new ResultGrid(this);
+    grid_ = new QueryGrid(this);
     grid_->setObjectName(QStringLiteral("DBGrid1"));
     grid_->setModel(rows);
     const QStringList titles = {QStringLiteral("우편번호"), QStringLiteral("시도"),   QStringLiteral("시군구"),
@@ -67,8 +67,8 @@ TFrmPostFind::TFrmPostFind(QAbstractItemModel* rows, QWidget* parent) : QDialog(
     }
     if (rows->rowCount() > 0)
         grid_->setCurrentIndex(rows->index(0, 0));
-    connect(grid_, &ResultGrid::enterPressed, this, &TFrmPostFind::choose);
-    connect(grid_, &ResultGrid::escapePressed, this, &QDialog::reject);
+    connect(grid_, &QueryGrid::enterPressed, this, &TFrmPostFind::choose);
+    connect(grid_, &QueryGrid::escapePressed, this, &QDialog::reject);
     connect(grid_, &QAbstractItemView::doubleClicked, this, &TFrmPostFind::choose);
 
     auto* ok = button(this, "btnOk", QStringLiteral("선택"));

@@ -24,7 +24,7 @@ namespace kelda::ui {
 class DateEdit;
 class DialogKeys;
 class MoneyEdit;
-class ResultGrid;
+class QueryGrid;
 
 // "우편번호 찾기(선택 후 엔터를 누르세요)": picks one row of the postal search's result.
 class TFrmPostFind : public QDialog {
@@ -37,7 +37,7 @@ public:
 private:
     void choose();
 
-    ResultGrid* grid_;
+    QueryGrid* grid_;
     int chosen_ = -1;
 };
 

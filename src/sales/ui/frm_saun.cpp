@@ -71,12 +71,12 @@ TFrmSaun::TFrmSaun(QWidget* parent) : QDialog(parent), qrSaunpum_(new SqlQuery(Q
 
     // The gifts the balance covers, and the chosen ones.
     auto* giftGroup = new QGroupBox(QStringLiteral("사은 가능 품목"), this);
-    giftList_ = new ResultGrid(giftGroup);
+    giftList_ = new QueryGrid(giftGroup);
     giftList_->setObjectName(QStringLiteral("ODBGrid1"));
     giftList_->setModel(qrSaunpum_->model());
-    connect(giftList_, &ResultGrid::enterPressed, this, &TFrmSaun::chooseGift);
+    connect(giftList_, &QueryGrid::enterPressed, this, &TFrmSaun::chooseGift);
     connect(giftList_, &QAbstractItemView::doubleClicked, this, &TFrmSaun::chooseGift);
-    connect(giftList_, &ResultGrid::escapePressed, this, &QDialog::reject);
+    connect(giftList_, &QueryGrid::escapePressed, this, &QDialog::reject);
     (new QVBoxLayout(giftGroup))->addWidget(giftList_);
 
     auto* chosenGroup = new QGroupBox(QStringLiteral("사은 품목"), this);

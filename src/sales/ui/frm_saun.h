@@ -14,7 +14,7 @@ namespace kelda::ui {
 
 class DateEdit;
 class DbGrid;
-class ResultGrid;
+class QueryGrid;
 
 class TFrmSaun : public QDialog {
     Q_OBJECT
@@ -45,7 +45,7 @@ private:
     DateEdit* edtGdate_;
     QLineEdit* dbName_;
     QLineEdit* dbBonus_;
-    ResultGrid* giftList_;
+    QueryGrid* giftList_;
     DbGrid* chosenList_;
     QLineEdit* edtSumPay_;
     double total_ = 0;

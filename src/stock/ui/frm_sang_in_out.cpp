@@ -205,7 +205,7 @@ void TFrmSangInOut::RefreshMovements()
     } catch (const StoreError& e) {
         ShowError(this, e.message());
     }
-    grid_->setColumnWidthsChars({4, 3, 6, 2, 3, 6, 10, 20, 5, 4, 6});
+    grid_->setColumnWidthsChars({8, 6, 12, 4, 6, 12, 20, 40, 10, 8, 12});
     if (Dm->DsAnalyze->rowCount() > 0)
         grid_->setCurrentIndex(Dm->DsAnalyze->index(0, 1));
 }

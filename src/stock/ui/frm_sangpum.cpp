@@ -229,7 +229,7 @@ TFrmSangFind::TFrmSangFind(QWidget* parent) : QDialog(parent)
         Dm->DsAnalyze->setHeaderData(i, Qt::Horizontal, titles[i]);
     grid_->setModel(proxy);
     grid_->setColumnHidden(8, true); // the row number, to find the product again
-    grid_->setColumnWidthsChars({6, 10, 20, 6, 6, 4, 5, 5});
+    grid_->setColumnWidthsChars({12, 20, 40, 12, 12, 8, 10, 10});
     if (proxy->rowCount() > 0)
         grid_->setCurrentIndex(proxy->index(0, 0));
     auto* ok = button(this, "btnOk", "확인");

@@ -39,7 +39,7 @@ void TFrmSelectCom::showEvent(QShowEvent* event)
         return;
     }
     grid_->setModel(Dm->DsTotal);
-    grid_->setColumnWidthsChars({4, 20});
+    grid_->setColumnWidthsChars({8, 40});
     if (Dm->DsTotal->rowCount() > 0)
         grid_->setCurrentIndex(Dm->DsTotal->index(0, 0));
     grid_->setFocus();

@@ -79,44 +79,6 @@ void limitBytes(QLineEdit* edit, int maxBytes)
     edit->setValidator(new Cp949Validator(maxBytes, edit));
 }
 
-QueryGrid::QueryGrid(QWidget* parent) : QTableView(parent)
-{
-    setSelectionBehavior(QAbstractItemView::SelectRows);
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setAlternatingRowColors(true);
-    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
-    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    verticalHeader()->setVisible(false);
-    horizontalHeader()->setHighlightSections(false);
-    horizontalHeader()->setStretchLastSection(true);
-}
-
-void QueryGrid::setColumnWidthsChars(const QList<int>& widths)
-{
-    const int unit = fontMetrics().horizontalAdvance(QStringLiteral("가"));
-    for (int i = 0; i < widths.size(); ++i)
-        setColumnWidth(i, unit * widths[i] + 12);
-}
-
-void QueryGrid::keyPressEvent(QKeyEvent* event)
-{
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        emit enterPressed();
-        return;
-    case Qt::Key_Escape:
-        emit escapePressed();
-        return;
-    case Qt::Key_Delete:
-        emit deletePressed();
-        return;
-    default:
-        QTableView::keyPressEvent(event);
-    }
-}
-
 QVariant ColumnFormatProxy::data(const QModelIndex& index, int role) const
 {
     if (index.isValid() && role == Qt::TextAlignmentRole && booleans_.contains(index.column()))

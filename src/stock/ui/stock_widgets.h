@@ -4,6 +4,7 @@
 // preview and the "저장" of a grid.
 #include "app/print_layout.h"
 #include "app/ui/dialog_keys.h"
+#include "app/ui/query_grid.h"
 
 #include <QHash>
 #include <QIdentityProxyModel>
@@ -36,23 +37,6 @@ private:
 
 // An edit that takes no more than maxBytes bytes of CP949, as the field it feeds holds.
 void limitBytes(QLineEdit* edit, int maxBytes);
-
-// A read-only grid over a query's rows: whole-row selection, Enter and Esc as signals.
-class QueryGrid : public QTableView {
-    Q_OBJECT
-public:
-    explicit QueryGrid(QWidget* parent = nullptr);
-    // Widths in characters of a Hangul syllable, per column.
-    void setColumnWidthsChars(const QList<int>& widths);
-
-signals:
-    void enterPressed();
-    void escapePressed();
-    void deletePressed();
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-};
 
 // Per-column display of a query model: a number format, or "True"/"False" for flags.
 class ColumnFormatProxy : public QIdentityProxyModel {
