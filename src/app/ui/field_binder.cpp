@@ -76,14 +76,17 @@ void FieldBinder::store()
     }
 }
 
+QPushButton* makeButton(QWidget* parent, const char* name, const QString& text, bool enterPresses)
+{
+    auto* b = named(new QPushButton(text, parent), name);
+    b->setAutoDefault(enterPresses);
+    return b;
+}
+
 OkCancelRow makeOkCancelRow(QDialog* dialog, const QString& okText)
 {
-    auto* ok = new QPushButton(okText, dialog);
-    ok->setObjectName(QStringLiteral("btnOk"));
-    auto* cancel = new QPushButton(QStringLiteral("취소"), dialog);
-    cancel->setObjectName(QStringLiteral("btnCancel"));
-    for (QPushButton* b : {ok, cancel})
-        b->setAutoDefault(false);
+    auto* ok = makeButton(dialog, "btnOk", okText);
+    auto* cancel = makeButton(dialog, "btnCancel", QStringLiteral("취소"));
     auto* row = new QHBoxLayout;
     row->addStretch();
     row->addWidget(ok);

@@ -53,6 +53,17 @@ private:
     QList<Binding> bindings_;
 };
 
+// A control with its object name, by which tests and the program find it.
+template <typename W> W* named(W* widget, const char* name)
+{
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+// A push button with its object name. Enter presses it only when asked (enterPresses): in the
+// entry dialogs Enter moves between the inputs.
+QPushButton* makeButton(QWidget* parent, const char* name, const QString& text, bool enterPresses = false);
+
 // The right-aligned confirm and cancel buttons of an entry dialog ("btnOk", "btnCancel").
 // Enter never presses them: it moves between the inputs.
 struct OkCancelRow {

@@ -24,14 +24,6 @@
 namespace kelda::ui {
 namespace {
 
-QPushButton* button(QWidget* parent, const char* name, const QString& text)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    return b;
-}
-
 int readEnd()
 {
     const double width = settings::setupNumber(QStringLiteral("ReadEnd"));
@@ -72,9 +64,9 @@ TFrmGoFind::TFrmGoFind(QWidget* parent) : QDialog(parent)
     edtFind_ = new QLineEdit(this);
     edtFind_->setObjectName(QStringLiteral("edtFind"));
     edtFind_->installEventFilter(this);
-    auto* searchButton = button(this, "btnSearch", QStringLiteral("검색"));
-    auto* chooseButton = button(this, "btnSelect", QStringLiteral("선택"));
-    auto* cancelButton = button(this, "btnCancel", QStringLiteral("취소"));
+    auto* searchButton = makeButton(this, "btnSearch", QStringLiteral("검색"));
+    auto* chooseButton = makeButton(this, "btnSelect", QStringLiteral("선택"));
+    auto* cancelButton = makeButton(this, "btnCancel", QStringLiteral("취소"));
     connect(searchButton, &QPushButton::clicked, this, &TFrmGoFind::search);
     connect(chooseButton, &QPushButton::clicked, this, &TFrmGoFind::choose);
     connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);

@@ -3,6 +3,7 @@
 #include "app/dm.h"
 #include "app/store.h"
 #include "app/ui/date_edit.h"
+#include "app/ui/field_binder.h"
 #include "app/ui/messages.h"
 #include "calendar/this_year_date.h"
 #include "customers/customer_register.h"
@@ -28,14 +29,6 @@
 
 namespace kelda::ui {
 namespace {
-
-QPushButton* button(QWidget* parent, const char* name, const QString& text)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    return b;
-}
 
 QLabel* label(QWidget* parent, const QString& text)
 {
@@ -71,8 +64,8 @@ TFrmPostFind::TFrmPostFind(QAbstractItemModel* rows, QWidget* parent) : QDialog(
     connect(grid_, &QueryGrid::escapePressed, this, &QDialog::reject);
     connect(grid_, &QAbstractItemView::doubleClicked, this, &TFrmPostFind::choose);
 
-    auto* ok = button(this, "btnOk", QStringLiteral("선택"));
-    auto* cancel = button(this, "btnCancel", QStringLiteral("취소"));
+    auto* ok = makeButton(this, "btnOk", QStringLiteral("선택"));
+    auto* cancel = makeButton(this, "btnCancel", QStringLiteral("취소"));
     connect(ok, &QPushButton::clicked, this, &TFrmPostFind::choose);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     auto* buttons = new QHBoxLayout;
@@ -105,8 +98,8 @@ TFrmGoInput::TFrmGoInput(QWidget* parent)
     setWindowTitle(QStringLiteral("고객정보 [등록/수정]"));
     TableCursor& customers = *Dm->DbGomast;
 
-    auto* ok = button(this, "btnOk", QStringLiteral("확인"));
-    auto* cancel = button(this, "btnCancel", QStringLiteral("취소"));
+    auto* ok = makeButton(this, "btnOk", QStringLiteral("확인"));
+    auto* cancel = makeButton(this, "btnCancel", QStringLiteral("취소"));
     connect(ok, &QPushButton::clicked, this, &TFrmGoInput::accept);
     connect(cancel, &QPushButton::clicked, this, &TFrmGoInput::reject);
     auto* bar = new QHBoxLayout;
@@ -123,7 +116,7 @@ TFrmGoInput::TFrmGoInput(QWidget* parent)
     edtGono_ = lineEdit("edtGono", personal, QStringLiteral("Gono"));
     edtGono_->setReadOnly(true);
     edtGono_->setInputMethodHints(Qt::ImhPreferLatin);
-    auto* change = button(personal, "btnGonoEdit", QStringLiteral("변경"));
+    auto* change = makeButton(personal, "btnGonoEdit", QStringLiteral("변경"));
     connect(change, &QPushButton::clicked, this, &TFrmGoInput::changeNumber);
     QComboBox* level = listBox("cbgLevel", personal, QStringLiteral("gLevel"),
                                {QStringLiteral("VIP"), QStringLiteral("골드"), QStringLiteral("실버")});

@@ -13,6 +13,7 @@
 #include "customers/ui/customer_widgets.h"
 #include "sales/transactions.h"
 #include "sales/ui/print_receipt.h"
+#include "stock/stock_codes.h"
 #include "stock/ui/frm_sangpum.h"
 #include "stock/ui/frm_select_sangpum.h"
 
@@ -53,10 +54,9 @@ struct Line {
 };
 
 // A product taken over as a new line: one piece at the product's price and discount rate.
-Line productLine(const QString& code, const QString& barcode, const QString& name, double inPay, double danga,
-                 double rate)
+Line productLine(const stock::ProductInfo& p)
 {
-    return {code, barcode, name, inPay, danga, 1, rate, danga * rate / 100, danga};
+    return {p.sangCode, p.barCode, p.sangName, p.inPay, p.danga, 1, p.dcRate, p.danga * p.dcRate / 100, p.danga};
 }
 
 bool tooLarge(const Line& l)
@@ -74,12 +74,6 @@ double cashRest(double total, double discount, double card, double points)
 double receivableRest(double total, double discount, double card, double points, double cash)
 {
     return cashRest(total, discount, card, points) - cash;
-}
-
-template <typename W> W* named(W* w, const char* name)
-{
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
 }
 
 MoneyEdit* numberBox(QWidget* parent, const char* name, const QString& format)
@@ -108,13 +102,6 @@ QLineEdit* textBox(QWidget* parent, const char* name, const QString& table, cons
     return e;
 }
 
-QPushButton* button(QWidget* parent, const char* name, const QString& text)
-{
-    auto* b = named(new QPushButton(text, parent), name);
-    b->setAutoDefault(true); // Enter on a focused button presses it
-    return b;
-}
-
 } // namespace
 
 TFrmSalesInPut::TFrmSalesInPut(QWidget* parent) : QDialog(parent)
@@ -141,8 +128,8 @@ TFrmSalesInPut::TFrmSalesInPut(QWidget* parent) : QDialog(parent)
     edtOutPay_ = numberBox(this, "edtOutPay", kMoneyFormat);
     edtInpay_ = numberBox(this, "edtInpay", kMoneyFormat);
     edtInpay_->setVisible(false);
-    btnAdd_ = button(this, "btnAdd", QStringLiteral("추가"));
-    btnClear_ = button(this, "btnClear", QStringLiteral("초기화"));
+    btnAdd_ = makeButton(this, "btnAdd", QStringLiteral("추가"), true);
+    btnClear_ = makeButton(this, "btnClear", QStringLiteral("초기화"), true);
     initSelect_ = new QButtonGroup(this);
 
     grid_ = named(new DbGrid(this), "DBGrid1");
@@ -175,8 +162,8 @@ TFrmSalesInPut::TFrmSalesInPut(QWidget* parent) : QDialog(parent)
     edtMiPay_->setReadOnly(true);
     edtMiPay_->setFocusPolicy(Qt::NoFocus);
     ChkPrn_ = named(new QCheckBox(QStringLiteral("영수증 출력"), this), "ChkPrn");
-    btnOk_ = button(this, "btnOk", QStringLiteral("확인(F9)"));
-    btnCancel_ = button(this, "btnCancel", QStringLiteral("취소(ESC)"));
+    btnOk_ = makeButton(this, "btnOk", QStringLiteral("확인(F9)"), true);
+    btnCancel_ = makeButton(this, "btnCancel", QStringLiteral("취소(ESC)"), true);
 
     buildLayout();
 
@@ -434,13 +421,8 @@ void TFrmSalesInPut::barcodeEntered()
     }
     std::optional<Line> line;
     try {
-        QSqlQuery q = store::exec(Dm->database,
-                                  QStringLiteral("SELECT SangCode, BarCode, SangName, InPay, Danga, DcRate FROM Sangpum "
-                                                 "WHERE UPPER(BarCode) = UPPER(?) ORDER BY Num LIMIT 1"),
-                                  {barcode});
-        if (q.next())
-            line = productLine(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
-                               q.value(3).toDouble(), q.value(4).toDouble(), q.value(5).toDouble());
+        if (const auto p = stock::FindProductByBarcode(Dm->database, barcode))
+            line = productLine(*p);
     } catch (const StoreError& e) {
         ShowError(this, e.message());
         return;
@@ -498,8 +480,7 @@ void TFrmSalesInPut::pick(bool byCode)
         picked = picker.picked();
     }
     if (picked) {
-        const Line l = productLine(picked->sangCode, picked->barCode, picked->sangName, picked->inPay, picked->danga,
-                                   picked->dcRate);
+        const Line l = productLine(*picked);
         edtSangCode_->setText(l.sangCode);
         edtSangName_->setText(l.sangName);
         edtbarcode_->setText(l.barCode);

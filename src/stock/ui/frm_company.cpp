@@ -3,6 +3,7 @@
 #include "app/dm.h"
 #include "app/store.h"
 #include "app/ui/db_grid.h"
+#include "app/ui/field_binder.h"
 #include "app/ui/messages.h"
 #include "stock/stock_codes.h"
 #include "stock/ui/stock_widgets.h"
@@ -31,14 +32,6 @@ const QList<FieldItem> kBasic = {{"Sangho", "상호"},      {"SaNo", "사업자�
                                  {"Juso2", ""},           {"Bank", "거래은행"},       {"OnlineNo", "계좌번호"},
                                  {"OnlineName", "예금주"}};
 const QList<FieldItem> kContact = {{"Damdang", "담당자"}, {"Hp", "이동전화"}};
-
-QPushButton* button(QWidget* parent, const char* name, const char* text)
-{
-    auto* b = new QPushButton(QString::fromUtf8(text), parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    return b;
-}
 
 } // namespace
 
@@ -75,8 +68,8 @@ TFrmCompanyInput::TFrmCompanyInput(QWidget* parent) : QDialog(parent)
     memo_->setPlainText(c->text(QStringLiteral("Memo")));
     contact->addRow(QStringLiteral("메모"), memo_);
 
-    auto* ok = button(this, "btnOk", "확인");
-    auto* cancel = button(this, "btnCancel", "취소");
+    auto* ok = makeButton(this, "btnOk", "확인");
+    auto* cancel = makeButton(this, "btnCancel", "취소");
     connect(ok, &QPushButton::clicked, this, &TFrmCompanyInput::confirm);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     order.removeAll(edits_.value(QStringLiteral("Damdang")));
@@ -120,10 +113,10 @@ TFrmCompany::TFrmCompany(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FrmCompany"));
     setWindowTitle(QStringLiteral("입고처 등록"));
-    auto* add = button(this, "btnAdd", "추가");
-    auto* edit = button(this, "btnEdit", "수정");
-    auto* del = button(this, "btnDelete", "삭제");
-    auto* close = button(this, "btnClose", "닫기");
+    auto* add = makeButton(this, "btnAdd", "추가");
+    auto* edit = makeButton(this, "btnEdit", "수정");
+    auto* del = makeButton(this, "btnDelete", "삭제");
+    auto* close = makeButton(this, "btnClose", "닫기");
     connect(add, &QPushButton::clicked, this, &TFrmCompany::addCompany);
     connect(edit, &QPushButton::clicked, this, &TFrmCompany::editCompany);
     connect(del, &QPushButton::clicked, this, &TFrmCompany::deleteCompany);

@@ -7,6 +7,7 @@
 #include "app/store.h"
 #include "app/text_utils.h"
 #include "app/ui/db_grid.h"
+#include "app/ui/field_binder.h"
 #include "app/ui/messages.h"
 #include "stock/stock_codes.h"
 #include "stock/ui/frm_bar_print.h"
@@ -34,20 +35,6 @@ namespace kelda::ui {
 namespace {
 
 const QString kAmountFormat = QStringLiteral(",0.;-,0.");
-
-QPushButton* button(QWidget* parent, const char* name, const char* text)
-{
-    auto* b = new QPushButton(QString::fromUtf8(text), parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    return b;
-}
-
-template <typename W> W* named(W* w, const char* name)
-{
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
 
 QDateEdit* dateEdit(QWidget* parent, const char* name)
 {
@@ -116,12 +103,12 @@ TFrmSangInOut::TFrmSangInOut(QWidget* parent, const QString& userLevel) : QDialo
         keys->onDoubleClick(e, [this] { selectCompany(); });
     }
 
-    auto* add = button(this, "btnAdd", "추가");
-    auto* edit = button(this, "btnEdit", "수정");
-    delete_ = button(this, "btnDelete", "삭제");
-    auto* print = button(this, "btnPrint", "출력");
-    auto* save = button(this, "btnSave", "저장");
-    auto* close = button(this, "btnClose", "닫기");
+    auto* add = makeButton(this, "btnAdd", "추가");
+    auto* edit = makeButton(this, "btnEdit", "수정");
+    delete_ = makeButton(this, "btnDelete", "삭제");
+    auto* print = makeButton(this, "btnPrint", "출력");
+    auto* save = makeButton(this, "btnSave", "저장");
+    auto* close = makeButton(this, "btnClose", "닫기");
     connect(add, &QPushButton::clicked, this, &TFrmSangInOut::addMovements);
     connect(edit, &QPushButton::clicked, this, &TFrmSangInOut::editMovement);
     connect(delete_, &QPushButton::clicked, this, &TFrmSangInOut::deleteMovement);
@@ -334,10 +321,10 @@ TFrmSangInoutInput::TFrmSangInoutInput(QWidget* parent, const QString& comCode, 
     danga_ = named(new NumberEdit(this), "edtDanga");
     for (NumberEdit* e : {inPay_, danga_})
         e->setDisplayFormat(kAmountFormat);
-    add_ = button(this, "btnAdd", "추가");
-    auto* init = button(this, "btnInit", "초기화");
-    auto* applyButton = button(this, "btnApply", "적용");
-    auto* cancel = button(this, "btnCancel", "취소");
+    add_ = makeButton(this, "btnAdd", "추가");
+    auto* init = makeButton(this, "btnInit", "초기화");
+    auto* applyButton = makeButton(this, "btnApply", "적용");
+    auto* cancel = makeButton(this, "btnCancel", "취소");
 
     auto* head = new QHBoxLayout;
     auto* gubunBox = new QGroupBox(QStringLiteral("구분"), this);
@@ -606,8 +593,8 @@ TFrmSangInOutEdit::TFrmSangInOutEdit(QWidget* parent) : QDialog(parent)
     danga_->setNumber(c->number(QStringLiteral("Danga")));
     su_ = named(new NumberEdit(this), "edtSu");
     su_->setNumber(stock::WholeQuantity(c->number(QStringLiteral("Su"))));
-    auto* applyButton = button(this, "btnApply", "적용");
-    auto* cancel = button(this, "btnCancel", "취소");
+    auto* applyButton = makeButton(this, "btnApply", "적용");
+    auto* cancel = makeButton(this, "btnCancel", "취소");
     connect(applyButton, &QPushButton::clicked, this, &TFrmSangInOutEdit::apply);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     auto* keys = new DialogKeys(this);

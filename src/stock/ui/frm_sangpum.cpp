@@ -4,6 +4,7 @@
 #include "app/store.h"
 #include "app/table_model.h"
 #include "app/ui/db_grid.h"
+#include "app/ui/field_binder.h"
 #include "app/ui/messages.h"
 #include "stock/stock_codes.h"
 #include "stock/ui/frm_select_com.h"
@@ -23,20 +24,6 @@ namespace kelda::ui {
 namespace {
 
 const QString kEditCaption = QStringLiteral("상품 수정");
-
-QPushButton* button(QWidget* parent, const char* name, const char* text)
-{
-    auto* b = new QPushButton(QString::fromUtf8(text), parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    return b;
-}
-
-template <typename W> W* named(W* w, const char* name)
-{
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
 
 QString fieldText(const TableCursor& c, const QString& field)
 {
@@ -62,10 +49,10 @@ TFrmSangpumInput::TFrmSangpumInput(QWidget* parent, const QString& caption, bool
 
     comCode_ = named(new QLineEdit(c->text(QStringLiteral("ComCode")), this), "edtComCode");
     limitBytes(comCode_, 4);
-    auto* select = button(this, "btnSelectCom", "선택");
+    auto* select = makeButton(this, "btnSelectCom", "선택");
     barCode_ = named(new QLineEdit(c->text(QStringLiteral("BarCode")), this), "edtBarCode");
     barCode_->setReadOnly(true);
-    auto_ = button(this, "btnAuto", "자동생성");
+    auto_ = makeButton(this, "btnAuto", "자동생성");
     auto_->setEnabled(autoCode);
     sangName_ = named(new QLineEdit(c->text(QStringLiteral("SangName")), this), "edtSangName");
     limitBytes(sangName_, 40);
@@ -83,8 +70,8 @@ TFrmSangpumInput::TFrmSangpumInput(QWidget* parent, const QString& caption, bool
     prnStatus_->addItems({QStringLiteral("False"), QStringLiteral("True")});
     prnStatus_->setCurrentIndex(c->boolean(QStringLiteral("Prnstatus")) ? 1 : 0);
     prnStatus_->setEnabled(printChoice);
-    auto* ok = button(this, "btnOk", "확인");
-    auto* cancel = button(this, "btnCancel", "취소");
+    auto* ok = makeButton(this, "btnOk", "확인");
+    auto* cancel = makeButton(this, "btnCancel", "취소");
 
     auto* grid = new QGridLayout;
     int row = 0;
@@ -232,7 +219,7 @@ TFrmSangFind::TFrmSangFind(QWidget* parent) : QDialog(parent)
     grid_->setColumnWidthsChars({12, 20, 40, 12, 12, 8, 10, 10});
     if (proxy->rowCount() > 0)
         grid_->setCurrentIndex(proxy->index(0, 0));
-    auto* ok = button(this, "btnOk", "확인");
+    auto* ok = makeButton(this, "btnOk", "확인");
     connect(ok, &QPushButton::clicked, this, &TFrmSangFind::choose);
     connect(grid_, &QueryGrid::enterPressed, this, [this] {
         if (grid_->model()->rowCount() > 0)
@@ -265,11 +252,11 @@ TFrmSangpum::TFrmSangpum(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FrmSangpum"));
     setWindowTitle(QStringLiteral("상품 등록"));
-    auto* add = button(this, "btnAdd", "추가");
-    auto* edit = button(this, "btnEdit", "수정");
-    auto* del = button(this, "btnDelete", "삭제");
-    auto* search = button(this, "btnSearch", "검색");
-    auto* close = button(this, "btnClose", "닫기");
+    auto* add = makeButton(this, "btnAdd", "추가");
+    auto* edit = makeButton(this, "btnEdit", "수정");
+    auto* del = makeButton(this, "btnDelete", "삭제");
+    auto* search = makeButton(this, "btnSearch", "검색");
+    auto* close = makeButton(this, "btnClose", "닫기");
     connect(add, &QPushButton::clicked, this, &TFrmSangpum::addProduct);
     connect(edit, &QPushButton::clicked, this, &TFrmSangpum::editProduct);
     connect(del, &QPushButton::clicked, this, &TFrmSangpum::deleteProduct);

@@ -4,6 +4,7 @@
 #include "app/store.h"
 #include "app/table_model.h"
 #include "app/ui/db_grid.h"
+#include "app/ui/field_binder.h"
 #include "app/ui/messages.h"
 #include "stock/stock_codes.h"
 #include "stock/ui/stock_widgets.h"
@@ -15,17 +16,6 @@
 #include <QVBoxLayout>
 
 namespace kelda::ui {
-namespace {
-
-QPushButton* button(QWidget* parent, const char* name, const char* text)
-{
-    auto* b = new QPushButton(QString::fromUtf8(text), parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    return b;
-}
-
-} // namespace
 
 TFrmSaunpumInput::TFrmSaunpumInput(QWidget* parent) : QDialog(parent)
 {
@@ -41,8 +31,8 @@ TFrmSaunpumInput::TFrmSaunpumInput(QWidget* parent) : QDialog(parent)
     point_ = new NumberEdit(this);
     point_->setObjectName(QStringLiteral("edtPoint"));
     point_->setText(TableModel::displayText(*c->table().field(QStringLiteral("Point")), c->value(QStringLiteral("Point"))));
-    auto* ok = button(this, "btnOk", "확인");
-    auto* cancel = button(this, "btnCancel", "취소");
+    auto* ok = makeButton(this, "btnOk", "확인");
+    auto* cancel = makeButton(this, "btnCancel", "취소");
     connect(ok, &QPushButton::clicked, this, &TFrmSaunpumInput::confirm);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     auto* keys = new DialogKeys(this);
@@ -89,10 +79,10 @@ TFrmSaunpum::TFrmSaunpum(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FrmSaunpum"));
     setWindowTitle(QStringLiteral("사은품 등록"));
-    auto* add = button(this, "btnAdd", "추가");
-    auto* edit = button(this, "btnEdit", "수정");
-    auto* del = button(this, "btnDelete", "삭제");
-    auto* close = button(this, "btnClose", "닫기");
+    auto* add = makeButton(this, "btnAdd", "추가");
+    auto* edit = makeButton(this, "btnEdit", "수정");
+    auto* del = makeButton(this, "btnDelete", "삭제");
+    auto* close = makeButton(this, "btnClose", "닫기");
     connect(add, &QPushButton::clicked, this, &TFrmSaunpum::addGift);
     connect(edit, &QPushButton::clicked, this, &TFrmSaunpum::editGift);
     connect(del, &QPushButton::clicked, this, &TFrmSaunpum::deleteGift);

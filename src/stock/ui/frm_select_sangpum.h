@@ -1,6 +1,8 @@
 #pragma once
 // "상품 선택": the product picker of the stock receipt entry (purpose 1) and the sale entry
 // (purpose 2), over all products or those whose code or name contains a text.
+#include "stock/stock_codes.h"
+
 #include <QDialog>
 #include <QVariant>
 
@@ -10,17 +12,8 @@ namespace kelda::ui {
 
 class QueryGrid;
 
-struct PickedProduct {
-    QVariant num;
-    QString comCode;
-    QString sangCode;
-    QString barCode;
-    QString sangName;
-    double inPay = 0;
-    double danga = 0;
-    double dcRate = 0;
-    bool prnStatus = false;
-};
+// What the picker hands to the entry dialog.
+using PickedProduct = stock::ProductInfo;
 
 class TFrmSelectSangpum : public QDialog {
     Q_OBJECT
