@@ -113,31 +113,8 @@ TFrmCompany::TFrmCompany(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FrmCompany"));
     setWindowTitle(QStringLiteral("입고처 등록"));
-    auto* add = makeButton(this, "btnAdd", "추가");
-    auto* edit = makeButton(this, "btnEdit", "수정");
-    auto* del = makeButton(this, "btnDelete", "삭제");
-    auto* close = makeButton(this, "btnClose", "닫기");
-    connect(add, &QPushButton::clicked, this, &TFrmCompany::addCompany);
-    connect(edit, &QPushButton::clicked, this, &TFrmCompany::editCompany);
-    connect(del, &QPushButton::clicked, this, &TFrmCompany::deleteCompany);
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
-
-    grid_ = new DbGrid(this);
-    grid_->setObjectName(QStringLiteral("DBGrid1"));
-    grid_->setSource(Dm->DsCompany);
-    connect(grid_, &DbGrid::enterPressed, this, &TFrmCompany::editCompany);
-    connect(grid_, &DbGrid::insertPressed, this, &TFrmCompany::addCompany);
-    connect(grid_, &DbGrid::deletePressed, this, &TFrmCompany::deleteCompany);
-    connect(grid_, &DbGrid::escapePressed, this, &QDialog::reject);
-    connect(grid_, &DbGrid::doubleClicked, this, &TFrmCompany::editCompany);
-
-    auto* bar = new QHBoxLayout;
-    for (QPushButton* b : {add, edit, del, close})
-        bar->addWidget(b);
-    bar->addStretch();
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(bar);
-    layout->addWidget(grid_);
+    grid_ = BuildRegisterScreen(this, Dm->DsCompany, {},
+                                {[this] { addCompany(); }, [this] { editCompany(); }, [this] { deleteCompany(); }, {}});
     resize(980, 560);
 }
 

@@ -252,30 +252,18 @@ TFrmSangpum::TFrmSangpum(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FrmSangpum"));
     setWindowTitle(QStringLiteral("상품 등록"));
-    auto* add = makeButton(this, "btnAdd", "추가");
-    auto* edit = makeButton(this, "btnEdit", "수정");
-    auto* del = makeButton(this, "btnDelete", "삭제");
-    auto* search = makeButton(this, "btnSearch", "검색");
-    auto* close = makeButton(this, "btnClose", "닫기");
-    connect(add, &QPushButton::clicked, this, &TFrmSangpum::addProduct);
-    connect(edit, &QPushButton::clicked, this, &TFrmSangpum::editProduct);
-    connect(del, &QPushButton::clicked, this, &TFrmSangpum::deleteProduct);
+    auto* search = makeButton(this, "btnSearch", QStringLiteral("검색"));
     connect(search, &QPushButton::clicked, this, &TFrmSangpum::searchProduct);
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
-
-    grid_ = new DbGrid(this);
-    grid_->setObjectName(QStringLiteral("DBGrid1"));
-    grid_->setSource(Dm->DsSangpum);
+    // Enter on the grid looks up what a scanner typed into it.
+    grid_ = BuildRegisterScreen(this, Dm->DsSangpum, {},
+                                {[this] { addProduct(); }, [this] { editProduct(); }, [this] { deleteProduct(); },
+                                 [this] { scanEnter(); }},
+                                {search});
     grid_->setColumn(QStringLiteral("SangCode"), QString(), 14);
     grid_->setColumn(QStringLiteral("BarCode"), QString(), 20);
     grid_->setColumn(QStringLiteral("SangName"), QString(), 36);
-    connect(grid_, &DbGrid::escapePressed, this, &QDialog::reject);
     connect(grid_, &DbGrid::spacePressed, this, &TFrmSangpum::searchProduct);
-    connect(grid_, &DbGrid::insertPressed, this, &TFrmSangpum::addProduct);
-    connect(grid_, &DbGrid::deletePressed, this, &TFrmSangpum::deleteProduct);
-    connect(grid_, &DbGrid::enterPressed, this, &TFrmSangpum::scanEnter);
     connect(grid_, &DbGrid::textTyped, this, &TFrmSangpum::scanCharacter);
-    connect(grid_, &DbGrid::doubleClicked, this, &TFrmSangpum::editProduct);
 
     grid_->setContextMenuPolicy(Qt::ActionsContextMenu);
     const QList<QPair<const char*, const char*>> sorts = {
@@ -289,13 +277,6 @@ TFrmSangpum::TFrmSangpum(QWidget* parent) : QDialog(parent)
         grid_->addAction(action);
     }
 
-    auto* bar = new QHBoxLayout;
-    for (QPushButton* b : {add, edit, del, search, close})
-        bar->addWidget(b);
-    bar->addStretch();
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(bar);
-    layout->addWidget(grid_);
     resize(1000, 600);
 }
 

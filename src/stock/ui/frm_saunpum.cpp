@@ -79,30 +79,10 @@ TFrmSaunpum::TFrmSaunpum(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FrmSaunpum"));
     setWindowTitle(QStringLiteral("사은품 등록"));
-    auto* add = makeButton(this, "btnAdd", "추가");
-    auto* edit = makeButton(this, "btnEdit", "수정");
-    auto* del = makeButton(this, "btnDelete", "삭제");
-    auto* close = makeButton(this, "btnClose", "닫기");
-    connect(add, &QPushButton::clicked, this, &TFrmSaunpum::addGift);
-    connect(edit, &QPushButton::clicked, this, &TFrmSaunpum::editGift);
-    connect(del, &QPushButton::clicked, this, &TFrmSaunpum::deleteGift);
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    grid_ = new DbGrid(this);
-    grid_->setObjectName(QStringLiteral("DBGrid1"));
-    grid_->setSource(Dm->DsSaunpum, {QStringLiteral("SaunCode"), QStringLiteral("SaunName"), QStringLiteral("Point")});
+    grid_ = BuildRegisterScreen(this, Dm->DsSaunpum,
+                                {QStringLiteral("SaunCode"), QStringLiteral("SaunName"), QStringLiteral("Point")},
+                                {[this] { addGift(); }, [this] { editGift(); }, [this] { deleteGift(); }, {}});
     grid_->setColumn(QStringLiteral("SaunName"), QString(), 24);
-    connect(grid_, &DbGrid::enterPressed, this, &TFrmSaunpum::editGift);
-    connect(grid_, &DbGrid::escapePressed, this, &QDialog::reject);
-    connect(grid_, &DbGrid::insertPressed, this, &TFrmSaunpum::addGift);
-    connect(grid_, &DbGrid::deletePressed, this, &TFrmSaunpum::deleteGift);
-    connect(grid_, &DbGrid::doubleClicked, this, &TFrmSaunpum::editGift);
-    auto* bar = new QHBoxLayout;
-    for (QPushButton* b : {add, edit, del, close})
-        bar->addWidget(b);
-    bar->addStretch();
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(bar);
-    layout->addWidget(grid_);
     resize(600, 480);
 }
 

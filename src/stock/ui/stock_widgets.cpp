@@ -3,19 +3,55 @@
 #include "app/cp949.h"
 #include "app/format_float.h"
 #include "app/grid_export.h"
+#include "app/ui/db_grid.h"
+#include "app/ui/field_binder.h"
 #include "app/ui/messages.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QDialog>
 #include <QFileDialog>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPageLayout>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QValidator>
 
 namespace kelda::ui {
+
+DbGrid* BuildRegisterScreen(QDialog* dialog, TableModel* source, const QStringList& fields,
+                            const RegisterActions& actions, const QList<QPushButton*>& moreButtons)
+{
+    auto* add = makeButton(dialog, "btnAdd", QStringLiteral("추가"));
+    auto* edit = makeButton(dialog, "btnEdit", QStringLiteral("수정"));
+    auto* del = makeButton(dialog, "btnDelete", QStringLiteral("삭제"));
+    auto* close = makeButton(dialog, "btnClose", QStringLiteral("닫기"));
+    QObject::connect(add, &QPushButton::clicked, dialog, actions.add);
+    QObject::connect(edit, &QPushButton::clicked, dialog, actions.edit);
+    QObject::connect(del, &QPushButton::clicked, dialog, actions.remove);
+    QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::reject);
+
+    auto* grid = named(new DbGrid(dialog), "DBGrid1");
+    grid->setSource(source, fields);
+    QObject::connect(grid, &DbGrid::insertPressed, dialog, actions.add);
+    QObject::connect(grid, &DbGrid::enterPressed, dialog, actions.enter ? actions.enter : actions.edit);
+    QObject::connect(grid, &DbGrid::deletePressed, dialog, actions.remove);
+    QObject::connect(grid, &DbGrid::escapePressed, dialog, &QDialog::reject);
+    QObject::connect(grid, &DbGrid::doubleClicked, dialog, actions.edit);
+
+    auto* bar = new QHBoxLayout;
+    for (QPushButton* b : QList<QPushButton*>{add, edit, del} + moreButtons + QList<QPushButton*>{close})
+        bar->addWidget(b);
+    bar->addStretch();
+    auto* layout = new QVBoxLayout(dialog);
+    layout->addLayout(bar);
+    layout->addWidget(grid);
+    return grid;
+}
 
 NumberEdit::NumberEdit(QWidget* parent) : QLineEdit(parent)
 {

@@ -14,9 +14,27 @@
 
 #include <functional>
 
+class QDialog;
 class QPrinter;
+class QPushButton;
+
+namespace kelda {
+class TableModel;
+}
 
 namespace kelda::ui {
+
+class DbGrid;
+
+// A register screen (products, suppliers, gifts): the buttons "추가", "수정", "삭제", any
+// further ones and "닫기" above a grid ("DBGrid1") of the table. On the grid Insert adds, Enter
+// edits (or runs the given Enter action), Delete deletes, Esc closes and a double click edits.
+struct RegisterActions {
+    std::function<void()> add, edit, remove;
+    std::function<void()> enter; // Enter on the grid when it is not "수정"
+};
+DbGrid* BuildRegisterScreen(QDialog* dialog, TableModel* source, const QStringList& fields,
+                            const RegisterActions& actions, const QList<QPushButton*>& moreButtons = {});
 
 // A money or quantity edit: entering it removes the thousands separators so that the number
 // can be edited; leaving it shows the number in the display format, when one is set.
