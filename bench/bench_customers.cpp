@@ -10,14 +10,14 @@
 // The generated register is kept in build-bench/bench-data (or in KELDA_BENCH_DATA).
 #include "shop_data.h"
 
-#include "app/dm.h"
-#include "app/sql_query.h"
-#include "app/store.h"
 #include "calendar/solar_lunar.h"
 #include "calendar/this_year_date.h"
 #include "customers/customer_search.h"
 #include "customers/yearly_dates.h"
 #include "platform/ini_file.h"
+#include "store/dm.h"
+#include "store/sql_query.h"
+#include "store/store.h"
 
 #include <QCoreApplication>
 #include <QDate>

@@ -4,12 +4,12 @@
 // The store is generated into a temporary folder (sales change it, so the kept one is not used).
 #include "shop_data.h"
 
-#include "app/create_db.h"
-#include "app/dm.h"
-#include "app/sql_query.h"
-#include "app/store.h"
 #include "platform/ini_file.h"
 #include "sales/transactions.h"
+#include "store/create_db.h"
+#include "store/dm.h"
+#include "store/sql_query.h"
+#include "store/store.h"
 
 #include <QCoreApplication>
 #include <QSqlQuery>

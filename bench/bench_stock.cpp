@@ -3,12 +3,12 @@
 // the product list, sort it, scan a barcode, search by name, open the receipt list of a
 // period with its totals) and, in the same iteration, raw SQLite doing the same work with
 // prepared statements on the same file. Goal: the program's path within 2× of raw SQLite.
-#include "app/create_db.h"
-#include "app/dm.h"
-#include "app/store.h"
-#include "app/text_utils.h"
 #include "stock/stock_codes.h"
 #include "stock/stock_moves.h"
+#include "store/create_db.h"
+#include "store/dm.h"
+#include "store/store.h"
+#include "text/text_utils.h"
 
 #include <QCoreApplication>
 #include <QDate>

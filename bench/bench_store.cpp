@@ -8,10 +8,10 @@
 // while its sizes match.
 #include "shop_data.h"
 
-#include "app/create_db.h"
-#include "app/dm.h"
-#include "app/store.h"
 #include "platform/ini_file.h"
+#include "store/create_db.h"
+#include "store/dm.h"
+#include "store/store.h"
 
 #include <QCoreApplication>
 #include <QDir>

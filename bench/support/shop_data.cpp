@@ -1,9 +1,9 @@
 #include "shop_data.h"
 
-#include "app/create_db.h"
-#include "app/schema.h"
-#include "app/store.h"
-#include "app/text_utils.h"
+#include "store/create_db.h"
+#include "store/schema.h"
+#include "store/store.h"
+#include "text/text_utils.h"
 
 #include <QDate>
 #include <QDir>

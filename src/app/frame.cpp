@@ -1,9 +1,9 @@
 #include "app/frame.h"
 
-#include "app/table_cursor.h"
-#include "app/text_utils.h"
 #include "platform/ini_file.h"
 #include "platform/program_home.h"
+#include "store/table_cursor.h"
+#include "text/text_utils.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +14,8 @@
 #include <cmath>
 
 namespace kelda {
+
+SalesInfo Seller;
 
 QString ProgramVersionText()
 {
@@ -106,6 +108,28 @@ QString BrandSiteAddress()
 {
     return IniFile(homeFile(QStringLiteral("Kelda.ini")))
         .readString(QStringLiteral("Maker"), QStringLiteral("Site"), QStringLiteral("https://www.kelda.kr"));
+}
+
+SalesInfo ReadSalesInfo()
+{
+    // The maker's contact data are installation settings; a seller's "SaleInfo.ini" replaces
+    // any of them.
+    const IniFile kelda(homeFile(QStringLiteral("Kelda.ini")));
+    const QString m = QStringLiteral("Maker");
+    SalesInfo info{kelda.readString(m, QStringLiteral("Home"), QStringLiteral("https://www.kelda.kr")),
+                   kelda.readString(m, QStringLiteral("Email"), QStringLiteral("help@kelda.kr")),
+                   QStringLiteral("타빅시스템"),
+                   kelda.readString(m, QStringLiteral("Tel"), QStringLiteral("1588-0857"))};
+    const IniFile ini(homeFile(QStringLiteral("SaleInfo.ini")));
+    if (ini.exists()) {
+        const QString s = QStringLiteral("SalesInfo");
+        info.Home = ini.readString(s, QStringLiteral("Home"), info.Home);
+        info.Email = ini.readString(s, QStringLiteral("Email"), info.Email);
+        info.Name = ini.readString(s, QStringLiteral("Name"), info.Name);
+        info.Tel = ini.readString(s, QStringLiteral("Tel"), info.Tel);
+    }
+    Seller = info;
+    return info;
 }
 
 } // namespace kelda

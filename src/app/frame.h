@@ -1,6 +1,7 @@
 #pragma once
 // The rules of the program frame that need no window: version text, network presence, the
-// update question, the backup reminder and the copy of the program kept before an upgrade.
+// update question, the backup reminder, the copy of the program kept before an upgrade and
+// the seller of the program.
 #include <QDate>
 #include <QString>
 
@@ -41,5 +42,16 @@ bool SaveProgramCopy(const QString& directory, const QString& fileName);
 // Installation settings of the maker's services, in "Kelda.ini" [Maker].
 QString UpdateServerAddress();
 QString BrandSiteAddress();
+
+// The seller of the program, from "SaleInfo.ini" (section SalesInfo) with the maker's defaults.
+struct SalesInfo {
+    QString Home;
+    QString Email;
+    QString Name;
+    QString Tel;
+};
+extern SalesInfo Seller;
+// Reads "SaleInfo.ini" from the program home into Seller (and returns it).
+SalesInfo ReadSalesInfo();
 
 } // namespace kelda

@@ -1,15 +1,15 @@
 // Program entry: one instance per user, the splash, the data store, the data module, the main
 // window and the login, then the message loop until the main window closes.
-#include "app/create_db.h"
-#include "app/dm.h"
-#include "app/session.h"
-#include "app/store.h"
-#include "app/ui/fonts.h"
 #include "app/ui/frm_main.h"
-#include "app/ui/messages.h"
-#include "app/ui/screens.h"
 #include "platform/program_home.h"
 #include "platform/single_instance.h"
+#include "staff/session.h"
+#include "store/create_db.h"
+#include "store/dm.h"
+#include "store/store.h"
+#include "widgets/fonts.h"
+#include "widgets/messages.h"
+#include "widgets/screens.h"
 
 #include <QApplication>
 #include <QFileInfo>

@@ -1,9 +1,9 @@
 #include "customers/consultations.h"
 
-#include "app/dm.h"
-#include "app/settings.h"
-#include "app/table_cursor.h"
-#include "app/text_utils.h"
+#include "store/dm.h"
+#include "store/settings.h"
+#include "store/table_cursor.h"
+#include "text/text_utils.h"
 
 #include <cmath>
 

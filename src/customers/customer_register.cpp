@@ -1,11 +1,11 @@
 #include "customers/customer_register.h"
 
-#include "app/dm.h"
-#include "app/settings.h"
-#include "app/store.h"
-#include "app/table_cursor.h"
-#include "app/text_utils.h"
 #include "calendar/this_year_date.h"
+#include "store/dm.h"
+#include "store/settings.h"
+#include "store/store.h"
+#include "store/table_cursor.h"
+#include "text/text_utils.h"
 
 #include <cmath>
 #include <limits>

@@ -1,9 +1,9 @@
 #include "customers/customer_search.h"
 
-#include "app/dm.h"
-#include "app/store.h"
-#include "app/table_cursor.h"
 #include "customers/customer_register.h"
+#include "store/dm.h"
+#include "store/store.h"
+#include "store/table_cursor.h"
 
 namespace kelda {
 

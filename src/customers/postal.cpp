@@ -1,9 +1,9 @@
 #include "customers/postal.h"
 
-#include "app/cp949.h"
-#include "app/schema.h"
-#include "app/store.h"
-#include "app/table_cursor.h"
+#include "store/schema.h"
+#include "store/store.h"
+#include "store/table_cursor.h"
+#include "text/cp949.h"
 
 #include <QVariant>
 

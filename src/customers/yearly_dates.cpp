@@ -1,8 +1,8 @@
 #include "customers/yearly_dates.h"
 
-#include "app/store.h"
-#include "app/text_utils.h"
 #include "calendar/this_year_date.h"
+#include "store/store.h"
+#include "text/text_utils.h"
 
 #include <QDate>
 #include <QSqlQuery>

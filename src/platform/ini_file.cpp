@@ -1,6 +1,6 @@
 #include "platform/ini_file.h"
 
-#include "app/cp949.h"
+#include "text/cp949.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 #include "sales/customer_sheet.h"
 
-#include "app/dm.h"
-#include "app/format_float.h"
-#include "app/store.h"
+#include "store/dm.h"
+#include "store/store.h"
+#include "text/format_float.h"
 
 #include <QSqlQuery>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The customer sheet: the current customer's particulars in a framed block and every
 // transaction of theirs, newest first, laid out on Letter paper in millimetres.
-#include "app/print_layout.h"
+#include "output/print_layout.h"
 
 #include <QDateTime>
 #include <QList>

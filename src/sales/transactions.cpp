@@ -1,11 +1,11 @@
 #include "sales/transactions.h"
 
-#include "app/clock.h"
-#include "app/dm.h"
-#include "app/session.h"
-#include "app/settings.h"
-#include "app/store.h"
-#include "app/text_utils.h"
+#include "staff/session.h"
+#include "store/clock.h"
+#include "store/dm.h"
+#include "store/settings.h"
+#include "store/store.h"
+#include "text/text_utils.h"
 
 #include <QSqlQuery>
 

@@ -1,9 +1,9 @@
 #include "stock/bar_labels.h"
 
-#include "app/format_float.h"
-#include "app/store.h"
 #include "stock/stock_codes.h"
 #include "stock/stock_moves.h"
+#include "store/store.h"
+#include "text/format_float.h"
 
 #include <QSqlQuery>
 

@@ -2,7 +2,7 @@
 // Barcode labels for goods just received: the work table "Barcode.Db" filled from the lines
 // of the receipt entry (one row per label position, blanks first), and the A4 sheet of five
 // label columns, each label an EAN-13 barcode with the product name and its price.
-#include "app/print_layout.h"
+#include "output/print_layout.h"
 
 #include <QList>
 #include <QSqlDatabase>

@@ -1,7 +1,7 @@
 #include "stock/stock_codes.h"
 
-#include "app/store.h"
-#include "app/table_cursor.h"
+#include "store/store.h"
+#include "store/table_cursor.h"
 
 #include <QSqlQuery>
 

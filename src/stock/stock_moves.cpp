@@ -1,10 +1,10 @@
 #include "stock/stock_moves.h"
 
-#include "app/schema.h"
-#include "app/sql_query.h"
-#include "app/store.h"
-#include "app/table_cursor.h"
-#include "app/text_utils.h"
+#include "store/schema.h"
+#include "store/sql_query.h"
+#include "store/store.h"
+#include "store/table_cursor.h"
+#include "text/text_utils.h"
 
 #include <QSqlQuery>
 

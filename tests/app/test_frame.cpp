@@ -1,14 +1,14 @@
 // Rules of the program frame without a window: access levels, the backup reminder, the update
 // question, the seller file, INI files and the version text.
 #include "app/frame.h"
-#include "app/session.h"
-#include "app/settings.h"
-#include "app/text_utils.h"
 #include "platform/ini_file.h"
 #include "platform/program_home.h"
-#include "app/store.h"
+#include "staff/session.h"
+#include "store/settings.h"
+#include "store/store.h"
 #include "store_fixture.h"
 #include "temp_home.h"
+#include "text/text_utils.h"
 
 #include <QDir>
 #include <QFile>

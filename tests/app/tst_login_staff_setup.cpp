@@ -1,21 +1,21 @@
 // The login, the staff screens, the shop identity and the settings dialog, driven by their
 // controls' names.
-#include "app/create_db.h"
-#include "app/dm.h"
-#include "app/password.h"
-#include "app/session.h"
-#include "app/staff.h"
-#include "app/store.h"
-#include "app/ui/frm_damdang.h"
-#include "app/ui/frm_login.h"
 #include "app/ui/frm_setup.h"
-#include "app/ui/db_grid.h"
 #include "app/ui/frm_user.h"
-#include "app/ui/messages.h"
-#include "app/ui/screens.h"
 #include "platform/ini_file.h"
 #include "platform/ui/printers.h"
+#include "staff/password.h"
+#include "staff/session.h"
+#include "staff/staff.h"
+#include "staff/ui/frm_damdang.h"
+#include "staff/ui/frm_login.h"
+#include "store/create_db.h"
+#include "store/dm.h"
+#include "store/store.h"
 #include "temp_home.h"
+#include "widgets/db_grid.h"
+#include "widgets/messages.h"
+#include "widgets/screens.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,15 +1,15 @@
 // The main window driven as a user would: menus, status panels, access levels, banners,
 // pictures and the backup reminder at close.
-#include "app/create_db.h"
-#include "app/dm.h"
 #include "app/frame.h"
-#include "app/session.h"
-#include "app/text_utils.h"
 #include "app/ui/frm_main.h"
-#include "app/ui/messages.h"
-#include "app/ui/screens.h"
 #include "platform/ini_file.h"
+#include "staff/session.h"
+#include "store/create_db.h"
+#include "store/dm.h"
 #include "temp_home.h"
+#include "text/text_utils.h"
+#include "widgets/messages.h"
+#include "widgets/screens.h"
 
 #include <QAction>
 #include <QDir>

@@ -1,10 +1,10 @@
 // Consultations and the birthday greeting; postal addresses, the postal search and the
 // nearest-match positioning; on a real store.
-#include "app/sql_query.h"
 #include "customer_test_support.h"
 #include "customers/consultations.h"
 #include "customers/customer_search.h"
 #include "customers/postal.h"
+#include "store/sql_query.h"
 
 #include <QSqlField>
 #include <QSqlRecord>

@@ -1,8 +1,8 @@
 // Customer search by telephone, mobile, name and number, and renumbering a customer together
 // with every row that carries the number, on a real store.
-#include "app/sql_query.h"
 #include "customer_test_support.h"
 #include "customers/customer_search.h"
+#include "store/sql_query.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,6 @@
 // The customer screens driven by their controls' names on a real store: the customer dialog
 // with its keys, derivations, postal lookup and renumbering; the search; postal codes;
 // consultations and the greeting; the yearly recomputation.
-#include "app/settings.h"
-#include "app/ui/date_edit.h"
-#include "app/ui/db_grid.h"
-#include "app/ui/messages.h"
-#include "app/ui/screens.h"
 #include "customer_test_support.h"
 #include "customers/ui/frm_birth_day_calcu.h"
 #include "customers/ui/frm_go_find.h"
@@ -13,6 +8,11 @@
 #include "customers/ui/frm_yeyak.h"
 #include "customers/ui/frm_zipcode.h"
 #include "platform/ini_file.h"
+#include "store/settings.h"
+#include "widgets/date_edit.h"
+#include "widgets/db_grid.h"
+#include "widgets/messages.h"
+#include "widgets/screens.h"
 
 #include <QApplication>
 #include <QComboBox>

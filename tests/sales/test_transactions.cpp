@@ -1,13 +1,13 @@
 // Sales, returns, receivable payments and gifts against a real store: codes, stored values,
 // customer totals, stock, reversal, and that no half transaction survives an error or a kill.
-#include "app/clock.h"
-#include "app/create_db.h"
-#include "app/dm.h"
-#include "app/session.h"
-#include "app/store.h"
-#include "app/text_utils.h"
 #include "sales/transactions.h"
+#include "staff/session.h"
+#include "store/clock.h"
+#include "store/create_db.h"
+#include "store/dm.h"
+#include "store/store.h"
 #include "store_fixture.h"
+#include "text/text_utils.h"
 
 #include <QProcess>
 #include <QRandomGenerator>

@@ -2,16 +2,16 @@
 // what one payment or one gift writes into Pay, Sales and the customer, the points warning,
 // refused amounts, cancelling, and the chosen-gift work table.
 #include "../stock/stock_screen_support.h"
-#include "app/clock.h"
-#include "app/dm.h"
-#include "app/schema.h"
-#include "app/store.h"
-#include "app/ui/date_edit.h"
-#include "app/ui/db_grid.h"
 #include "sales/transactions.h"
 #include "sales/ui/frm_in_pay.h"
 #include "sales/ui/frm_saun.h"
+#include "store/clock.h"
+#include "store/dm.h"
+#include "store/schema.h"
+#include "store/store.h"
 #include "store_fixture.h"
+#include "widgets/date_edit.h"
+#include "widgets/db_grid.h"
 
 #include <QComboBox>
 #include <QHeaderView>

@@ -4,13 +4,13 @@
 // the steps touch is checked after each step.
 #include "../customers/customer_test_support.h"
 #include "../stock/stock_screen_support.h"
-#include "app/clock.h"
-#include "app/dm.h"
-#include "app/session.h"
-#include "app/store.h"
-#include "app/ui/db_grid.h"
 #include "sales/ui/frm_sales.h"
+#include "staff/session.h"
+#include "store/clock.h"
+#include "store/dm.h"
+#include "store/store.h"
 #include "store_fixture.h"
+#include "widgets/db_grid.h"
 
 #include <QComboBox>
 #include <QInputDialog>

@@ -4,16 +4,16 @@
 // choices, unknown barcodes, refused input and a failed commit.
 #include "../customers/customer_test_support.h"
 #include "../stock/stock_screen_support.h"
-#include "app/clock.h"
-#include "app/dm.h"
-#include "app/settings.h"
-#include "app/store.h"
-#include "app/ui/date_edit.h"
-#include "app/ui/db_grid.h"
-#include "app/ui/fonts.h"
 #include "customers/ui/customer_widgets.h"
 #include "sales/ui/frm_sales_input.h"
+#include "store/clock.h"
+#include "store/dm.h"
+#include "store/settings.h"
+#include "store/store.h"
 #include "store_fixture.h"
+#include "widgets/date_edit.h"
+#include "widgets/db_grid.h"
+#include "widgets/fonts.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

@@ -3,16 +3,16 @@
 // transaction, the totals beside the list, the customer sheet and the text message hook.
 #include "../customers/customer_test_support.h"
 #include "../stock/stock_screen_support.h"
-#include "app/clock.h"
-#include "app/dm.h"
-#include "app/session.h"
-#include "app/store.h"
-#include "app/ui/db_grid.h"
+#include "program_output.h"
 #include "sales/transactions.h"
 #include "sales/ui/frm_sales.h"
+#include "staff/session.h"
 #include "stock/ui/stock_widgets.h"
-#include "program_output.h"
+#include "store/clock.h"
+#include "store/dm.h"
+#include "store/store.h"
 #include "store_fixture.h"
+#include "widgets/db_grid.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,7 +1,7 @@
 #pragma once
 // Driving the stock screens in tests: act on a modal dialog once it is up (found by object
 // name), and collect the message boxes with a chosen answer.
-#include "app/ui/messages.h"
+#include "widgets/messages.h"
 
 #include <QApplication>
 #include <QDialog>

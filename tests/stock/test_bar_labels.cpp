@@ -1,11 +1,11 @@
 // Barcode labels: the work table filled from the receipt lines, the sheet layout in
 // millimetres, and the printed sheet read back by a barcode reader.
-#include "app/dm.h"
-#include "app/store.h"
+#include "program_output.h"
 #include "stock/bar_labels.h"
 #include "stock/stock_moves.h"
 #include "stock/ui/stock_widgets.h"
-#include "program_output.h"
+#include "store/dm.h"
+#include "store/store.h"
 #include "store_fixture.h"
 
 #include <QFont>

@@ -1,9 +1,9 @@
 // Grid output: each export format written from a real query model and read back cell by
 // cell, the extension rule of the save dialog, and the printout fitted to the page width.
-#include "app/dm.h"
-#include "app/grid_export.h"
-#include "app/store.h"
+#include "output/grid_export.h"
 #include "stock/stock_moves.h"
+#include "store/dm.h"
+#include "store/store.h"
 #include "store_fixture.h"
 
 #include <QFile>

@@ -1,8 +1,8 @@
 // Code numbering of suppliers, products and gifts, the program's own barcodes, and finding a
 // product by barcode, on a real store.
-#include "app/store.h"
 #include "stock/bar_labels.h"
 #include "stock/stock_codes.h"
+#include "store/store.h"
 #include "store_fixture.h"
 
 #include <gtest/gtest.h>

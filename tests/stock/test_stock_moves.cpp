@@ -1,8 +1,8 @@
 // Stock receipts and returns on a real store: the movements, the stock they change, the list
 // and its totals, and that a movement and its stock change are written together or not at all.
-#include "app/dm.h"
-#include "app/store.h"
 #include "stock/stock_moves.h"
+#include "store/dm.h"
+#include "store/store.h"
 #include "store_fixture.h"
 
 #include <gtest/gtest.h>

@@ -1,17 +1,17 @@
 // The supplier, product and gift screens driven as a user would: buttons, keys typed into the
 // product grid by a barcode scanner, the product dialog with its automatic barcode, the name
 // search and the sort menu, on a real store.
-#include "app/dm.h"
-#include "app/session.h"
-#include "app/store.h"
-#include "app/ui/db_grid.h"
-#include "app/ui/screens.h"
+#include "staff/session.h"
 #include "stock/stock_codes.h"
 #include "stock/ui/frm_company.h"
 #include "stock/ui/frm_sangpum.h"
 #include "stock/ui/frm_saunpum.h"
 #include "stock_screen_support.h"
+#include "store/dm.h"
+#include "store/store.h"
 #include "store_fixture.h"
+#include "widgets/db_grid.h"
+#include "widgets/screens.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -1,17 +1,17 @@
 // The stock receipt screens driven as a user would: the list with its totals, access level,
 // printout and save; the entry dialog with barcode entry, the product picker, "적용" and
 // "취소"; the edit dialog; and the barcode labels printed from the entry's lines.
-#include "app/dm.h"
-#include "app/session.h"
-#include "app/store.h"
-#include "app/text_utils.h"
-#include "app/ui/db_grid.h"
+#include "program_output.h"
+#include "staff/session.h"
 #include "stock/stock_moves.h"
 #include "stock/ui/frm_sang_in_out.h"
 #include "stock/ui/stock_widgets.h"
 #include "stock_screen_support.h"
-#include "program_output.h"
+#include "store/dm.h"
+#include "store/store.h"
 #include "store_fixture.h"
+#include "text/text_utils.h"
+#include "widgets/db_grid.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -1,6 +1,6 @@
 // Entry point of the GoogleTest programs: a QApplication on the offscreen platform, so that
 // logic tests can paint, print to PDF and use Qt SQL like the program does.
-#include "app/ui/fonts.h"
+#include "widgets/fonts.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "store_fixture.h"
 
-#include "app/create_db.h"
-#include "app/store.h"
+#include "store/create_db.h"
+#include "store/store.h"
 
 #include <QSqlQuery>
 

@@ -1,7 +1,7 @@
 #pragma once
 // A started data store in a fresh program home: CreateDB has run and, when asked, the data
 // module is open. Tests read and change the real database file.
-#include "app/dm.h"
+#include "store/dm.h"
 #include "temp_home.h"
 
 #include <QSqlDatabase>

@@ -1,13 +1,13 @@
-#include "app/dm.h"
 #include "app/ui/frm_about.h"
-#include "app/ui/frm_damdang.h"
-#include "app/ui/frm_login.h"
 #include "app/ui/frm_setup.h"
 #include "app/ui/frm_user.h"
-#include "app/ui/screens.h"
 #include "customers/ui/customer_screens.h"
 #include "sales/ui/sales_screens.h"
+#include "staff/ui/frm_damdang.h"
+#include "staff/ui/frm_login.h"
 #include "stock/ui/stock_screens.h"
+#include "store/dm.h"
+#include "widgets/screens.h"
 
 namespace kelda::ui {
 

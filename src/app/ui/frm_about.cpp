@@ -1,7 +1,7 @@
 #include "app/ui/frm_about.h"
 
 #include "app/frame.h"
-#include "app/session.h"
+#include "staff/session.h"
 
 #include <QEvent>
 #include <QFormLayout>

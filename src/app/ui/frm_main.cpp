@@ -1,14 +1,14 @@
 #include "app/ui/frm_main.h"
 
-#include "app/create_db.h"
-#include "app/dm.h"
 #include "app/frame.h"
-#include "app/session.h"
-#include "app/store.h"
-#include "app/ui/messages.h"
-#include "app/ui/screens.h"
 #include "platform/ini_file.h"
 #include "platform/program_home.h"
+#include "staff/session.h"
+#include "store/create_db.h"
+#include "store/dm.h"
+#include "store/store.h"
+#include "widgets/messages.h"
+#include "widgets/screens.h"
 
 #include <QAction>
 #include <QCloseEvent>

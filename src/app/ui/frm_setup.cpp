@@ -1,13 +1,13 @@
 #include "app/ui/frm_setup.h"
 
-#include "app/dm.h"
 #include "app/frame.h"
-#include "app/settings.h"
-#include "app/store.h"
-#include "app/ui/dialog_keys.h"
-#include "app/ui/messages.h"
 #include "platform/ini_file.h"
 #include "platform/ui/printers.h"
+#include "store/dm.h"
+#include "store/settings.h"
+#include "store/store.h"
+#include "widgets/dialog_keys.h"
+#include "widgets/messages.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #pragma once
 // "기초설정": the settings row (card reader, point rates, reminders, backup, card title), the
 // receipt printer and the update switch.
-#include "app/ui/field_binder.h"
+#include "widgets/field_binder.h"
 
 #include <QDialog>
 

@@ -1,9 +1,9 @@
 #include "app/ui/frm_user.h"
 
-#include "app/dm.h"
-#include "app/store.h"
-#include "app/ui/dialog_keys.h"
-#include "app/ui/messages.h"
+#include "store/dm.h"
+#include "store/store.h"
+#include "widgets/dialog_keys.h"
+#include "widgets/messages.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #pragma once
 // "사용자 정보": the shop's identity, the first row of User.DB.
-#include "app/ui/field_binder.h"
+#include "widgets/field_binder.h"
 
 #include <QDialog>
 

@@ -1,8 +1,8 @@
 #include "customers/ui/customer_screens.h"
 
-#include "app/ui/screens.h"
 #include "customers/ui/frm_birth_day_calcu.h"
 #include "customers/ui/frm_zipcode.h"
+#include "widgets/screens.h"
 
 namespace kelda::ui {
 

@@ -1,9 +1,9 @@
 #include "customers/ui/customer_widgets.h"
 
-#include "app/dm.h"
-#include "app/format_float.h"
-#include "app/store.h"
-#include "app/ui/field_binder.h"
+#include "store/dm.h"
+#include "store/store.h"
+#include "text/format_float.h"
+#include "widgets/field_binder.h"
 
 #include <QAbstractItemView>
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 #pragma once
 // Pieces the customer screens share: the keys of their entry dialogs, money boxes, the input
 // box and the staff-name list.
-#include "app/ui/dialog_keys.h"
-#include "app/ui/query_grid.h"
+#include "widgets/dialog_keys.h"
+#include "widgets/query_grid.h"
 
 #include <QHash>
 #include <QLineEdit>

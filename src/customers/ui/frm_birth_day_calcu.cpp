@@ -1,9 +1,9 @@
 #include "customers/ui/frm_birth_day_calcu.h"
 
-#include "app/dm.h"
-#include "app/store.h"
-#include "app/ui/messages.h"
 #include "customers/yearly_dates.h"
+#include "store/dm.h"
+#include "store/store.h"
+#include "widgets/messages.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

@@ -1,11 +1,11 @@
 #include "customers/ui/frm_go_find.h"
 
-#include "app/dm.h"
-#include "app/settings.h"
-#include "app/store.h"
-#include "app/ui/field_binder.h"
-#include "app/ui/messages.h"
 #include "customers/ui/customer_widgets.h"
+#include "store/dm.h"
+#include "store/settings.h"
+#include "store/store.h"
+#include "widgets/field_binder.h"
+#include "widgets/messages.h"
 
 #include <QButtonGroup>
 #include <QGridLayout>

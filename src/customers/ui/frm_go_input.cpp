@@ -1,16 +1,16 @@
 #include "customers/ui/frm_go_input.h"
 
-#include "app/dm.h"
-#include "app/store.h"
-#include "app/ui/date_edit.h"
-#include "app/ui/field_binder.h"
-#include "app/ui/messages.h"
 #include "calendar/this_year_date.h"
 #include "customers/customer_register.h"
 #include "customers/customer_search.h"
 #include "customers/postal.h"
 #include "customers/ui/customer_widgets.h"
 #include "customers/ui/frm_go_find.h"
+#include "store/dm.h"
+#include "store/store.h"
+#include "widgets/date_edit.h"
+#include "widgets/field_binder.h"
+#include "widgets/messages.h"
 
 #include <QComboBox>
 #include <QDate>

@@ -2,7 +2,7 @@
 // "고객정보 [등록/수정]": the customer dialog, its postal-code pick list, and the operations
 // that run it on the data module's current customer (new by name, new by card number, edit).
 // The dialog never saves; the operations save or cancel the row by the button that closed it.
-#include "app/ui/field_binder.h"
+#include "widgets/field_binder.h"
 
 #include <QDialog>
 

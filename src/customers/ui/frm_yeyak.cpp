@@ -1,13 +1,13 @@
 #include "customers/ui/frm_yeyak.h"
 
-#include "app/cp949.h"
-#include "app/dm.h"
-#include "app/session.h"
-#include "app/store.h"
-#include "app/ui/field_binder.h"
-#include "app/ui/date_edit.h"
-#include "app/ui/messages.h"
 #include "customers/ui/customer_widgets.h"
+#include "staff/session.h"
+#include "store/dm.h"
+#include "store/store.h"
+#include "text/cp949.h"
+#include "widgets/date_edit.h"
+#include "widgets/field_binder.h"
+#include "widgets/messages.h"
 
 #include <QComboBox>
 #include <QDate>

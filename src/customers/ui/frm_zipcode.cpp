@@ -1,14 +1,14 @@
 #include "customers/ui/frm_zipcode.h"
 
-#include "app/dm.h"
-#include "app/store.h"
-#include "app/table_cursor.h"
-#include "app/table_model.h"
-#include "app/ui/db_grid.h"
-#include "app/ui/dialog_keys.h"
-#include "app/ui/messages.h"
 #include "customers/postal.h"
 #include "customers/ui/customer_widgets.h"
+#include "store/dm.h"
+#include "store/store.h"
+#include "store/table_cursor.h"
+#include "store/table_model.h"
+#include "widgets/db_grid.h"
+#include "widgets/dialog_keys.h"
+#include "widgets/messages.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #pragma once
 // "우편번호 ": browse, search, add, edit and delete the postal-code table, on a handle of its
 // own; and "우편번호 수정", the dialog of one row.
-#include "app/ui/field_binder.h"
+#include "widgets/field_binder.h"
 
 #include <QDialog>
 

@@ -1,7 +1,5 @@
 #include "platform/ui/printers.h"
 
-#include "app/settings.h"
-
 #include <QPrinter>
 #include <QPrinterInfo>
 
@@ -33,10 +31,9 @@ void resetPrinterNamesOverride()
     overrideList().reset();
 }
 
-bool selectChosenPrinter(QPrinter& printer)
+bool selectPrinter(QPrinter& printer, int index)
 {
     const QStringList names = printerNames();
-    const int index = settings::printerIndex();
     if (index < 0 || index >= names.size())
         return false;
     printer.setPrinterName(names[index]);

@@ -11,8 +11,8 @@ QStringList printerNames();
 void setPrinterNamesOverride(const QStringList& names);
 void resetPrinterNamesOverride();
 
-// Points the printer at the printer chosen in the settings ("Kelda.ini" [Printer] indx).
-// Gives false when there is no such printer.
-bool selectChosenPrinter(QPrinter& printer);
+// Points the printer at the system's printer at that position in printerNames() (the settings
+// keep the chosen one as a position). Gives false when there is no such printer.
+bool selectPrinter(QPrinter& printer, int index);
 
 } // namespace kelda

@@ -1,15 +1,15 @@
 #include "sales/ui/frm_in_pay.h"
 
-#include "app/clock.h"
-#include "app/dm.h"
-#include "app/format_float.h"
-#include "app/store.h"
-#include "app/text_utils.h"
-#include "app/ui/date_edit.h"
-#include "app/ui/field_binder.h"
-#include "app/ui/messages.h"
 #include "customers/ui/customer_widgets.h"
 #include "sales/transactions.h"
+#include "store/clock.h"
+#include "store/dm.h"
+#include "store/store.h"
+#include "text/format_float.h"
+#include "text/text_utils.h"
+#include "widgets/date_edit.h"
+#include "widgets/field_binder.h"
+#include "widgets/messages.h"
 
 #include <QComboBox>
 #include <QGridLayout>

@@ -1,13 +1,5 @@
 #include "sales/ui/frm_sales.h"
 
-#include "app/dm.h"
-#include "app/session.h"
-#include "app/sql_query.h"
-#include "app/store.h"
-#include "app/clock.h"
-#include "app/text_utils.h"
-#include "app/ui/db_grid.h"
-#include "app/ui/messages.h"
 #include "customers/ui/frm_go_find.h"
 #include "customers/ui/frm_go_input.h"
 #include "customers/ui/frm_yeyak.h"
@@ -16,7 +8,15 @@
 #include "sales/ui/frm_in_pay.h"
 #include "sales/ui/frm_sales_input.h"
 #include "sales/ui/frm_saun.h"
+#include "staff/session.h"
 #include "stock/ui/stock_widgets.h"
+#include "store/clock.h"
+#include "store/dm.h"
+#include "store/sql_query.h"
+#include "store/store.h"
+#include "text/text_utils.h"
+#include "widgets/db_grid.h"
+#include "widgets/messages.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,17 +1,17 @@
 #include "sales/ui/frm_saun.h"
 
-#include "app/clock.h"
-#include "app/dm.h"
-#include "app/format_float.h"
-#include "app/sql_query.h"
-#include "app/store.h"
-#include "app/text_utils.h"
-#include "app/ui/date_edit.h"
-#include "app/ui/db_grid.h"
-#include "app/ui/field_binder.h"
-#include "app/ui/messages.h"
 #include "customers/ui/customer_widgets.h"
 #include "sales/transactions.h"
+#include "store/clock.h"
+#include "store/dm.h"
+#include "store/sql_query.h"
+#include "store/store.h"
+#include "text/format_float.h"
+#include "text/text_utils.h"
+#include "widgets/date_edit.h"
+#include "widgets/db_grid.h"
+#include "widgets/field_binder.h"
+#include "widgets/messages.h"
 
 #include <QGridLayout>
 #include <QGroupBox>

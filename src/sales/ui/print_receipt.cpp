@@ -1,9 +1,10 @@
 #include "sales/ui/print_receipt.h"
 
-#include "app/clock.h"
 #include "platform/program_home.h"
 #include "platform/ui/printers.h"
 #include "sales/receipt.h"
+#include "store/clock.h"
+#include "store/settings.h"
 
 #include <QFileInfo>
 #include <QImage>
@@ -84,7 +85,7 @@ QString PrintReceipt(TDm& dm, const QString& salesCode, int sign)
     const QList<ReceiptOp> ops =
         ReceiptLayout(ReadReceiptData(dm, salesCode), sign, Now(), QFileInfo::exists(logoFile));
     QPrinter printer(QPrinter::HighResolution);
-    if (selectChosenPrinter(printer)) {
+    if (selectPrinter(printer, settings::printerIndex())) {
         printer.setDocName(QStringLiteral("영수증"));
         printer.setPageSize(QPageSize(QSizeF(80, depthOf(ops) / 10.0 + 10), QPageSize::Millimeter, QStringLiteral("Receipt")));
         printOn(printer, ops, logoFile);

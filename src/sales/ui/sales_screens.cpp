@@ -1,7 +1,7 @@
 #include "sales/ui/sales_screens.h"
 
-#include "app/ui/screens.h"
 #include "sales/ui/frm_sales.h"
+#include "widgets/screens.h"
 
 namespace kelda::ui {
 

@@ -1,10 +1,10 @@
 #include "stock/ui/frm_bar_print.h"
 
-#include "app/dm.h"
-#include "app/store.h"
-#include "app/ui/messages.h"
 #include "stock/bar_labels.h"
 #include "stock/ui/stock_widgets.h"
+#include "store/dm.h"
+#include "store/store.h"
+#include "widgets/messages.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>

@@ -1,12 +1,12 @@
 #include "stock/ui/frm_company.h"
 
-#include "app/dm.h"
-#include "app/store.h"
-#include "app/ui/db_grid.h"
-#include "app/ui/field_binder.h"
-#include "app/ui/messages.h"
 #include "stock/stock_codes.h"
 #include "stock/ui/stock_widgets.h"
+#include "store/dm.h"
+#include "store/store.h"
+#include "widgets/db_grid.h"
+#include "widgets/field_binder.h"
+#include "widgets/messages.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>

@@ -1,9 +1,9 @@
 #include "stock/ui/frm_select_com.h"
 
-#include "app/dm.h"
-#include "app/store.h"
-#include "app/ui/messages.h"
 #include "stock/ui/stock_widgets.h"
+#include "store/dm.h"
+#include "store/store.h"
+#include "widgets/messages.h"
 
 #include <QLineEdit>
 #include <QVBoxLayout>

@@ -1,10 +1,10 @@
 #include "stock/ui/frm_select_sangpum.h"
 
-#include "app/dm.h"
-#include "app/store.h"
-#include "app/ui/messages.h"
 #include "stock/stock_codes.h"
 #include "stock/ui/stock_widgets.h"
+#include "store/dm.h"
+#include "store/store.h"
+#include "widgets/messages.h"
 
 #include <QHeaderView>
 #include <QVBoxLayout>

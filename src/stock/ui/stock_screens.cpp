@@ -1,11 +1,11 @@
 #include "stock/ui/stock_screens.h"
 
-#include "app/session.h"
-#include "app/ui/screens.h"
+#include "staff/session.h"
 #include "stock/ui/frm_company.h"
 #include "stock/ui/frm_sang_in_out.h"
 #include "stock/ui/frm_sangpum.h"
 #include "stock/ui/frm_saunpum.h"
+#include "widgets/screens.h"
 
 namespace kelda::ui {
 

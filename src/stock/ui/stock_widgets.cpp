@@ -1,11 +1,11 @@
 #include "stock/ui/stock_widgets.h"
 
-#include "app/cp949.h"
-#include "app/format_float.h"
-#include "app/grid_export.h"
-#include "app/ui/db_grid.h"
-#include "app/ui/field_binder.h"
-#include "app/ui/messages.h"
+#include "output/grid_export.h"
+#include "text/cp949.h"
+#include "text/format_float.h"
+#include "widgets/db_grid.h"
+#include "widgets/field_binder.h"
+#include "widgets/messages.h"
 
 #include <QAbstractButton>
 #include <QComboBox>

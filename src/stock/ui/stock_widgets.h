@@ -2,9 +2,9 @@
 // Small pieces the stock screens share: entry-dialog keys, number and byte-limited edits, a
 // read-only grid on a query with Enter and Esc, columns formatted per screen, the print
 // preview and the "저장" of a grid.
-#include "app/print_layout.h"
-#include "app/ui/dialog_keys.h"
-#include "app/ui/query_grid.h"
+#include "output/print_layout.h"
+#include "widgets/dialog_keys.h"
+#include "widgets/query_grid.h"
 
 #include <QHash>
 #include <QIdentityProxyModel>

@@ -1,0 +1,30 @@
+#include "staff/session.h"
+
+namespace kelda {
+
+bool LoggedIn = false;
+QString CurrentUserName;
+QString CurrentUserLevel;
+
+QStringList DisabledMenuItems(const QString& userLevel)
+{
+    if (userLevel == level::Restricted)
+        return {QStringLiteral("menuImport"), QStringLiteral("menuAccount"), QStringLiteral("menuCompany"),
+                QStringLiteral("menuSetup"), QStringLiteral("menuRestore"), QStringLiteral("menuReport1"),
+                QStringLiteral("menuReport2")};
+    if (userLevel == level::Denied)
+        return {QStringLiteral("menuImport"), QStringLiteral("menuSales"), QStringLiteral("menuAccount"),
+                QStringLiteral("menuCompany"), QStringLiteral("menuSangpum"), QStringLiteral("menuSaunpum"),
+                QStringLiteral("menuDamdang"), QStringLiteral("menuZipcode"), QStringLiteral("menuSetup"),
+                QStringLiteral("menuRestore"), QStringLiteral("menuReport1"), QStringLiteral("menuReport2"),
+                QStringLiteral("menuAbout"), QStringLiteral("menuUpdate"), QStringLiteral("menuSchecdule"),
+                QStringLiteral("menuUser")};
+    return {};
+}
+
+bool MayUse(const QString& userLevel, const QString& menuItem)
+{
+    return !DisabledMenuItems(userLevel).contains(menuItem);
+}
+
+} // namespace kelda

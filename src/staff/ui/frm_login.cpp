@@ -1,0 +1,154 @@
+#include "staff/ui/frm_login.h"
+
+#include "platform/program_home.h"
+#include "staff/password.h"
+#include "staff/session.h"
+#include "staff/staff.h"
+#include "store/dm.h"
+#include "store/store.h"
+#include "widgets/messages.h"
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+
+namespace kelda::ui {
+
+TFrmLogIn::TFrmLogIn(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
+{
+    setObjectName(QStringLiteral("FrmLogIn"));
+    setWindowTitle(QStringLiteral("로그인"));
+    setFixedSize(372, 249);
+
+    const QString pic = homeFile(QStringLiteral("pic/login.jpg"));
+    if (QFileInfo::exists(pic))
+        background_.load(pic);
+    if (background_.isNull())
+        background_.load(QStringLiteral(":/images/login.jpg"));
+
+    auto* lblUser = new QLabel(QStringLiteral("사 용 자"), this);
+    auto* lblPasswd = new QLabel(QStringLiteral("비밀번호"), this);
+    for (QLabel* l : {lblUser, lblPasswd})
+        l->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
+
+    edtUser_ = new QComboBox(this);
+    edtUser_->setObjectName(QStringLiteral("edtUser"));
+    edtUser_->setEditable(true);
+    edtUser_->setInsertPolicy(QComboBox::NoInsert);
+    edtUser_->installEventFilter(this);
+    edtUser_->lineEdit()->installEventFilter(this);
+
+    edtPasswd_ = new QLineEdit(this);
+    edtPasswd_->setObjectName(QStringLiteral("edtPasswd"));
+    edtPasswd_->setEchoMode(QLineEdit::Password);
+    connect(edtPasswd_, &QLineEdit::returnPressed, this, &TFrmLogIn::login);
+
+    btnCancel_ = new QPushButton(QStringLiteral("취소"), this);
+    btnCancel_->setObjectName(QStringLiteral("btnCancel"));
+    btnLogin_ = new QPushButton(QStringLiteral("로그인"), this);
+    btnLogin_->setObjectName(QStringLiteral("btnLogin"));
+    btnLogin_->setDefault(false);
+    btnLogin_->setAutoDefault(false);
+    btnCancel_->setAutoDefault(false);
+    connect(btnLogin_, &QPushButton::clicked, this, &TFrmLogIn::login);
+    connect(btnCancel_, &QPushButton::clicked, this, &TFrmLogIn::cancelLogin);
+
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(34, 104, 34, 16);
+    grid->setHorizontalSpacing(12);
+    grid->addWidget(lblUser, 0, 0);
+    grid->addWidget(edtUser_, 0, 1, 1, 2);
+    grid->addWidget(lblPasswd, 1, 0);
+    grid->addWidget(edtPasswd_, 1, 1, 1, 2);
+    grid->setRowStretch(2, 1);
+    grid->addWidget(btnCancel_, 3, 1);
+    grid->addWidget(btnLogin_, 3, 2);
+    grid->setColumnStretch(2, 2);
+    grid->setColumnStretch(1, 1);
+
+    if (const QWidget* w = parentWidget())
+        move(w->geometry().center() - rect().center());
+}
+
+void TFrmLogIn::paintEvent(QPaintEvent* event)
+{
+    QPainter p(this);
+    p.drawPixmap(rect(), background_);
+    QDialog::paintEvent(event);
+}
+
+void TFrmLogIn::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    LoggedIn = false;
+    edtUser_->clear();
+    if (!Dm)
+        return;
+    try {
+        TableCursor& staff = *Dm->DbDamdang;
+        if (EnsureMasterAccount(staff))
+            btnLogin_->setText(QStringLiteral("로 그 인(초기암호:%1)").arg(InitialPassword()));
+        for (bool ok = staff.first(); ok && !staff.eof(); ok = staff.next())
+            edtUser_->addItem(staff.text(QStringLiteral("dName")));
+        edtUser_->setCurrentIndex(0);
+        staff.first();
+    } catch (const StoreError& e) {
+        ShowError(this, e.message());
+    }
+    edtPasswd_->setFocus();
+}
+
+bool TFrmLogIn::eventFilter(QObject* watched, QEvent* event)
+{
+    if ((watched == edtUser_ || watched == edtUser_->lineEdit()) && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            edtPasswd_->setFocus();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TFrmLogIn::login()
+{
+    if (!Dm)
+        return;
+    try {
+        const LoginResult r = TryLogin(*Dm->DbDamdang, edtUser_->currentText(), edtPasswd_->text());
+        switch (r.outcome) {
+        case LoginOutcome::UnknownUser:
+            btnLogin_->setText(QStringLiteral("등록되지 않은 사용자."));
+            return;
+        case LoginOutcome::WrongPassword:
+            btnLogin_->setText(QStringLiteral("비밀번호가 틀립니다."));
+            edtPasswd_->clear();
+            edtPasswd_->setFocus();
+            return;
+        case LoginOutcome::LoggedIn:
+            accept();
+            return;
+        }
+    } catch (const std::exception& e) {
+        ShowError(this, QString::fromStdString(e.what()));
+    }
+}
+
+void TFrmLogIn::cancelLogin()
+{
+    LoggedIn = false;
+    reject();
+}
+
+void showLogin(QWidget* owner)
+{
+    TFrmLogIn dlg(owner);
+    dlg.exec();
+}
+
+} // namespace kelda::ui

@@ -1,0 +1,125 @@
+#include "store/create_db.h"
+
+#include "platform/ini_file.h"
+#include "platform/program_home.h"
+#include "store/schema.h"
+#include "store/store.h"
+#include "text/text_utils.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFileInfo>
+
+namespace kelda {
+
+QString DataDir;
+
+namespace {
+const QString kAliasSection = QStringLiteral("Alias");
+const QString kCreateConnection = QStringLiteral("Kelda.create");
+
+IniFile keldaIni()
+{
+    return IniFile(homeFile(QStringLiteral("Kelda.ini")));
+}
+
+QString defaultDataDir()
+{
+    return QDir(programHome()).filePath(QStringLiteral("Data"));
+}
+
+QString stripSeparator(QString path)
+{
+    path = QDir::cleanPath(path);
+    while (path.size() > 1 && (path.endsWith(u'/') || path.endsWith(u'\\')))
+        path.chop(1);
+    return path;
+}
+} // namespace
+
+void EnsureAlias(const QString& aliasName)
+{
+    IniFile ini = keldaIni();
+    const QString wanted = aliasName.trimmed().toLower();
+    for (const QString& key : ini.keys(kAliasSection))
+        if (key.trimmed().toLower() == wanted)
+            return;
+    const QString dir = defaultDataDir();
+    if (!QFileInfo(dir).isDir() && !QDir().mkdir(dir))
+        throw StartupError(QStringLiteral("cannot create %1").arg(dir));
+    if (!ini.writeString(kAliasSection, aliasName, dir))
+        throw StartupError(QStringLiteral("cannot write %1").arg(ini.path()));
+}
+
+QString AliasDataPath(const QString& aliasName)
+{
+    const IniFile ini = keldaIni();
+    const QString wanted = aliasName.trimmed().toLower();
+    for (const QString& key : ini.keys(kAliasSection)) {
+        if (key.trimmed().toLower() != wanted)
+            continue;
+        const QString path = ini.readString(kAliasSection, key).trimmed();
+        if (!path.isEmpty())
+            return stripSeparator(QDir(programHome()).absoluteFilePath(path));
+    }
+    return stripSeparator(defaultDataDir());
+}
+
+void CreateMissingTables(const QSqlDatabase& db)
+{
+    for (const TableDef& table : schemaTables()) {
+        if (!store::tableExists(db, table.name)) {
+            // A new table comes whole: the table, its indexes and, for the settings, its row.
+            Transaction tx(db);
+            store::exec(db, store::createTableSql(table));
+            for (const IndexDef& ix : table.indexes)
+                store::exec(db, store::createIndexSql(table, ix));
+            if (table.name == QLatin1String("Setup")) {
+                const QString backupPath = QDir(programHome()).filePath(QStringLiteral("Backup"));
+                store::exec(db,
+                            QStringLiteral("INSERT INTO \"Setup\" (\"No\", \"Reader\", \"Port\", \"ReadStart\", "
+                                           "\"ReadEnd\", \"CashVIP\", \"CreditVIP\", \"CashGOLD\", \"CreditGOLD\", "
+                                           "\"CashSILVER\", \"CreditSILVER\", \"EventChk\", \"BackupDate\", "
+                                           "\"BackupPath\", \"BackupChk\", \"Title\") "
+                                           "VALUES (1, 'KBTYPE', 'NONE', 1, 5, 10, 5, 10, 5, 10, 5, 1, ?, ?, 0, '')"),
+                            {DateText(QDate::currentDate()), backupPath});
+            }
+            tx.commit();
+            continue;
+        }
+        // An existing table keeps its rows and fields; only lost indexes come back.
+        for (const IndexDef& ix : table.indexes)
+            if (!store::indexExists(db, store::sqlIndexName(table, ix)))
+                store::exec(db, store::createIndexSql(table, ix));
+    }
+}
+
+void CreateDB()
+{
+    try {
+        EnsureAlias(QStringLiteral("Kelda"));
+    } catch (const std::exception&) {
+        throw StartupError(QStringLiteral("데이터 경로를 설정할 수 없습니다."));
+    }
+    const QString dataPath = AliasDataPath(QStringLiteral("Kelda"));
+    if (dataPath.isEmpty())
+        throw StartupError(QStringLiteral("데이터 경로를 알 수 없습니다."));
+    if (!QFileInfo(dataPath).isDir() && !QDir().mkdir(dataPath))
+        throw StartupError(QStringLiteral("데이터 경로를 만들 수 없습니다."));
+
+    try {
+        const QSqlDatabase db = store::open(dataPath, kCreateConnection);
+        CreateMissingTables(db);
+    } catch (const StoreError& e) {
+        store::close(kCreateConnection);
+        throw StartupError(e.message());
+    }
+    store::close(kCreateConnection);
+}
+
+void WriteVersionInfo()
+{
+    keldaIni().writeString(QStringLiteral("VerInfo"), QStringLiteral("Ver"), QStringLiteral("130"));
+}
+
+} // namespace kelda

@@ -1,0 +1,143 @@
+#include "store/sql_query.h"
+
+#include "store/store.h"
+#include "text/format_float.h"
+
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <algorithm>
+
+namespace kelda {
+
+namespace {
+bool isNumberType(int typeId)
+{
+    switch (typeId) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+        return true;
+    default:
+        return false;
+    }
+}
+} // namespace
+
+bool QueryModel::isNumericColumn(int column) const
+{
+    if (isNumberType(record().field(column).metaType().id()))
+        return true;
+    // SQLite names no type for computed columns: the first value that is not NULL tells.
+    // Kept per column until the next query.
+    const auto known = numericColumns_.find(column);
+    if (known != numericColumns_.end())
+        return known.value();
+    for (int row = 0; row < std::min(rowCount(), 64); ++row) {
+        const QVariant v = QSqlQueryModel::data(index(row, column), Qt::EditRole);
+        if (!v.isNull()) {
+            const bool numeric = isNumberType(v.typeId());
+            numericColumns_.insert(column, numeric);
+            return numeric;
+        }
+    }
+    return false;
+}
+
+void QueryModel::queryChange()
+{
+    numericColumns_.clear();
+    QSqlQueryModel::queryChange();
+}
+
+QVariant QueryModel::data(const QModelIndex& index, int role) const
+{
+    if (role == Qt::DisplayRole && index.isValid() && isNumericColumn(index.column())) {
+        const QVariant v = QSqlQueryModel::data(index, Qt::EditRole);
+        if (v.isNull())
+            return QString();
+        return FormatFloat(QString::fromLatin1(SqlQuery::kNumberFormat), v.toDouble());
+    }
+    if (role == Qt::TextAlignmentRole && index.isValid() && isNumericColumn(index.column()))
+        return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+    return QSqlQueryModel::data(index, role);
+}
+
+SqlQuery::SqlQuery(const QString& objectName, QObject* parent) : QObject(parent), model_(new QueryModel(this))
+{
+    setObjectName(objectName);
+}
+
+void SqlQuery::setSql(const QString& sql)
+{
+    close();
+    sql_ = sql;
+    params_.clear();
+}
+
+void SqlQuery::setParam(const QString& name, const QVariant& value)
+{
+    params_.insert(name.startsWith(u':') ? name : u':' + name, value);
+}
+
+void SqlQuery::open()
+{
+    close();
+    QSqlQuery q(db_);
+    store::check(q, q.prepare(sql_));
+    for (auto it = params_.begin(); it != params_.end(); ++it)
+        q.bindValue(it.key(), it.value());
+    store::check(q, q.exec());
+    model_->setQuery(std::move(q));
+    if (model_->lastError().isValid())
+        throw StoreError(model_->lastError().text());
+    open_ = true;
+    emit opened();
+}
+
+int SqlQuery::execSql()
+{
+    close();
+    QSqlQuery q(db_);
+    store::check(q, q.prepare(sql_));
+    for (auto it = params_.begin(); it != params_.end(); ++it)
+        q.bindValue(it.key(), it.value());
+    store::check(q, q.exec());
+    return q.numRowsAffected();
+}
+
+void SqlQuery::close()
+{
+    if (!open_)
+        return;
+    model_->clear();
+    open_ = false;
+}
+
+int SqlQuery::recordCount()
+{
+    while (model_->canFetchMore())
+        model_->fetchMore();
+    return model_->rowCount();
+}
+
+QVariant SqlQuery::value(int row, int column) const
+{
+    return model_->data(model_->index(row, column), Qt::EditRole);
+}
+
+QVariant SqlQuery::value(int row, const QString& field) const
+{
+    return value(row, model_->record().indexOf(field));
+}
+
+QString SqlQuery::displayText(int row, const QString& field) const
+{
+    return model_->data(model_->index(row, model_->record().indexOf(field)), Qt::DisplayRole).toString();
+}
+
+} // namespace kelda

@@ -1,0 +1,157 @@
+#include "text/cp949.h"
+
+#include <QSysInfo>
+
+#include <iconv.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+namespace kelda::cp949 {
+namespace {
+
+// One converter per direction and thread; iconv descriptors keep shift state and are not
+// thread-safe, and opening them costs more than a conversion.
+class Converter {
+public:
+    Converter(const char* to, const char* from) : cd_(iconv_open(to, from))
+    {
+        if (cd_ == reinterpret_cast<iconv_t>(-1))
+            throw std::runtime_error("CP949 conversion is not available (iconv)");
+    }
+    ~Converter() { iconv_close(cd_); }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+
+    // Converts all input; an unconvertible or invalid unit of inputUnit bytes is replaced.
+    QByteArray run(const QByteArray& in, int inputUnit, const QByteArray& replacement)
+    {
+        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        QByteArray out;
+        out.resize(in.size() * 2 + 8);
+        char* src = const_cast<char*>(in.constData());
+        size_t srcLeft = size_t(in.size());
+        char* dst = out.data();
+        size_t dstLeft = size_t(out.size());
+        while (srcLeft > 0) {
+            if (iconv(cd_, &src, &srcLeft, &dst, &dstLeft) != size_t(-1))
+                break;
+            if (errno == E2BIG) {
+                const qsizetype used = dst - out.data();
+                out.resize(out.size() * 2);
+                dst = out.data() + used;
+                dstLeft = size_t(out.size() - used);
+                continue;
+            }
+            // EILSEQ or EINVAL: skip one unit and put the replacement in its place.
+            const size_t skip = std::min<size_t>(size_t(inputUnit), srcLeft);
+            src += skip;
+            srcLeft -= skip;
+            if (dstLeft < size_t(replacement.size()) + 4) {
+                const qsizetype used = dst - out.data();
+                out.resize(out.size() * 2 + replacement.size());
+                dst = out.data() + used;
+                dstLeft = size_t(out.size() - used);
+            }
+            memcpy(dst, replacement.constData(), size_t(replacement.size()));
+            dst += replacement.size();
+            dstLeft -= size_t(replacement.size());
+        }
+        out.resize(dst - out.data());
+        return out;
+    }
+
+private:
+    iconv_t cd_;
+};
+
+// QString holds UTF-16 in host byte order.
+constexpr const char* kUtf16 = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? "UTF-16LE" : "UTF-16BE";
+
+Converter& toCp949()
+{
+    thread_local Converter c("CP949", kUtf16);
+    return c;
+}
+
+Converter& fromCp949()
+{
+    thread_local Converter c(kUtf16, "CP949");
+    return c;
+}
+
+QByteArray utf16Bytes(const QString& text)
+{
+    return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+}
+
+} // namespace
+
+QByteArray encode(const QString& text)
+{
+    if (text.isEmpty())
+        return {};
+    // A surrogate pair that fails is replaced unit by unit; good enough for '?'.
+    return toCp949().run(utf16Bytes(text), 2, QByteArray("?"));
+}
+
+QString decode(const QByteArray& bytes)
+{
+    if (bytes.isEmpty())
+        return {};
+    const QByteArray replacement("\xFD\xFF", 2);
+    const QByteArray utf16 = fromCp949().run(bytes, 1, replacement);
+    return QString(reinterpret_cast<const QChar*>(utf16.constData()), utf16.size() / 2);
+}
+
+int byteLength(const QString& text)
+{
+    int n = 0;
+    for (QChar c : text)
+        n += c.unicode() < 0x80 ? 1 : 0;
+    if (n == text.size())
+        return n;
+    return int(encode(text).size());
+}
+
+bool fits(const QString& text, int maxBytes)
+{
+    return byteLength(text) <= maxBytes;
+}
+
+QByteArray cutBytes(const QByteArray& bytes, int maxBytes)
+{
+    if (maxBytes <= 0)
+        return {};
+    if (bytes.size() <= maxBytes)
+        return bytes;
+    int i = 0;
+    while (i < bytes.size()) {
+        const int width = isLeadByte(static_cast<unsigned char>(bytes[i])) && i + 1 < bytes.size() ? 2 : 1;
+        if (i + width > maxBytes)
+            break;
+        i += width;
+    }
+    return bytes.left(i);
+}
+
+QString cut(const QString& text, int maxBytes)
+{
+    const QByteArray bytes = encode(text);
+    if (bytes.size() <= maxBytes)
+        return text;
+    // Every UTF-16 unit became exactly one CP949 character (CP949 holds only BMP characters,
+    // and an unconvertible unit became one '?'), so counting the characters that fit gives
+    // the prefix of the original text; decoding the cut bytes would turn those into '?'.
+    const QByteArray kept = cutBytes(bytes, maxBytes);
+    qsizetype units = 0;
+    for (qsizetype i = 0; i < kept.size(); ++units)
+        i += isLeadByte(static_cast<unsigned char>(kept[i])) ? 2 : 1;
+    if (units > 0 && text.at(units - 1).isHighSurrogate())
+        --units;
+    return text.left(units);
+}
+
+} // namespace kelda::cp949

@@ -1,0 +1,218 @@
+// The start-up step against real database files: what a first start makes, that later starts
+// change nothing, and how lost tables and indexes come back.
+#include "platform/ini_file.h"
+#include "store/create_db.h"
+#include "store/schema.h"
+#include "store/store.h"
+#include "store_fixture.h"
+#include "temp_home.h"
+#include "text/text_utils.h"
+
+#include <QCryptographicHash>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <gtest/gtest.h>
+
+using namespace kelda;
+using kelda::test::TempHome;
+
+namespace {
+
+const QString kConn = QStringLiteral("test.create");
+
+struct Connection {
+    explicit Connection(const QString& dir) : db(store::open(dir, kConn)) {}
+    ~Connection()
+    {
+        db = QSqlDatabase();
+        store::close(kConn);
+    }
+    QSqlDatabase db;
+};
+
+// Every schema object and every row, so that "nothing changed" can be compared whole.
+QByteArray fingerprint(const QString& dataDir)
+{
+    Connection c(dataDir);
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    QSqlQuery m = store::exec(c.db, QStringLiteral("SELECT type, name, sql FROM sqlite_master ORDER BY name"));
+    while (m.next())
+        h.addData((m.value(0).toString() + m.value(1).toString() + m.value(2).toString()).toUtf8());
+    for (const TableDef& t : schemaTables()) {
+        QSqlQuery q = store::exec(c.db, QStringLiteral("SELECT * FROM \"%1\" ORDER BY 1").arg(t.name));
+        while (q.next())
+            for (int i = 0; i < q.record().count(); ++i)
+                h.addData(q.value(i).toString().toUtf8() + '|');
+    }
+    return h.result();
+}
+
+QStringList indexesOf(const QSqlDatabase& db, const QString& table)
+{
+    QStringList out;
+    QSqlQuery q = store::exec(
+        db, QStringLiteral("SELECT name FROM sqlite_master WHERE type='index' AND tbl_name=? AND sql IS NOT NULL ORDER BY name"),
+        {table});
+    while (q.next())
+        out.append(q.value(0).toString());
+    return out;
+}
+
+} // namespace
+
+TEST(CreateDb, FirstStartMakesAliasDirectoryTablesIndexesAndTheSettingsRow)
+{
+    TempHome home;
+    CreateDB();
+
+    const QString dataDir = QDir(home.path()).filePath(QStringLiteral("Data"));
+    EXPECT_EQ(AliasDataPath(QStringLiteral("Kelda")), dataDir);
+    EXPECT_EQ(IniFile(home.file(QStringLiteral("Kelda.ini"))).readString(QStringLiteral("Alias"), QStringLiteral("Kelda")),
+              dataDir);
+    ASSERT_TRUE(QFile::exists(store::databasePath(dataDir)));
+
+    Connection c(dataDir);
+    ASSERT_EQ(schemaTables().size(), 20);
+    for (const TableDef& t : schemaTables()) {
+        ASSERT_TRUE(store::tableExists(c.db, t.name)) << t.fileName.toStdString();
+        QStringList expected;
+        for (const IndexDef& ix : t.indexes)
+            expected.append(store::sqlIndexName(t, ix));
+        expected.sort();
+        EXPECT_EQ(indexesOf(c.db, t.name), expected) << t.fileName.toStdString();
+        // Fields in the order of the schema.
+        const QSqlRecord rec = c.db.record(t.name);
+        ASSERT_EQ(rec.count(), t.fields.size());
+        for (int i = 0; i < rec.count(); ++i)
+            EXPECT_EQ(rec.fieldName(i), t.fields[i].name);
+    }
+
+    QSqlQuery s = store::exec(c.db, QStringLiteral("SELECT * FROM Setup"));
+    ASSERT_TRUE(s.next());
+    EXPECT_EQ(s.value("No").toInt(), 1);
+    EXPECT_EQ(s.value("Reader").toString(), "KBTYPE");
+    EXPECT_EQ(s.value("Port").toString(), "NONE");
+    const QList<std::pair<const char*, double>> numbers = {
+        {"ReadStart", 1}, {"ReadEnd", 5},     {"CashVIP", 10},    {"CreditVIP", 5},  {"CashGOLD", 10},
+        {"CreditGOLD", 5}, {"CashSILVER", 10}, {"CreditSILVER", 5}, {"EventChk", 1}, {"BackupChk", 0}};
+    for (const auto& [field, value] : numbers)
+        EXPECT_EQ(s.value(field).toDouble(), value) << field;
+    EXPECT_EQ(s.value("BackupDate").toString(), DateText(QDate::currentDate()));
+    EXPECT_EQ(s.value("BackupPath").toString(), QDir(home.path()).filePath("Backup"));
+    EXPECT_EQ(s.value("Title").toString(), "");
+    EXPECT_FALSE(s.next()) << "exactly one settings row";
+
+    EXPECT_EQ(store::scalar(c.db, "SELECT COUNT(*) FROM User").toInt(), 0);
+    EXPECT_EQ(store::scalar(c.db, "SELECT COUNT(*) FROM Damdang").toInt(), 0);
+}
+
+TEST(CreateDb, AliasInAnotherCaseOrWithBlanksCountsAsExisting)
+{
+    TempHome home;
+    const QString custom = QDir(home.path()).filePath(QStringLiteral("Elsewhere"));
+    QDir().mkpath(custom);
+    QFile ini(home.file(QStringLiteral("Kelda.ini")));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write(QStringLiteral("[alias]\r\n  kELDA  = %1\r\n").arg(custom).toUtf8());
+    ini.close();
+
+    CreateDB();
+    EXPECT_EQ(IniFile(ini.fileName()).keys(QStringLiteral("Alias")).size(), 1);
+    EXPECT_EQ(AliasDataPath(QStringLiteral("Kelda")), custom);
+    EXPECT_TRUE(QFile::exists(store::databasePath(custom)));
+    EXPECT_FALSE(QDir(home.path()).exists(QStringLiteral("Data")));
+}
+
+TEST(CreateDb, SecondStartChangesNothing)
+{
+    kelda::test::StoreFixture f;
+    f.sql("INSERT INTO Gomast (Gono, gName) VALUES ('00001', '홍길동')");
+    f.sql("DELETE FROM Setup");
+    f.closeDm();
+    const QByteArray before = fingerprint(DataDir);
+    CreateDB();
+    EXPECT_EQ(fingerprint(DataDir), before);
+    Connection c(DataDir);
+    EXPECT_EQ(store::scalar(c.db, "SELECT COUNT(*) FROM Setup").toInt(), 0)
+        << "a deleted settings row never comes back";
+}
+
+TEST(CreateDb, DroppedTableComesBackEmptyWithItsIndexesOthersKeepRows)
+{
+    kelda::test::StoreFixture f;
+    f.sql("INSERT INTO Zipcode (Zipcode, Dong) VALUES ('123456', '역삼동')");
+    f.sql("INSERT INTO Sangpum (SangCode, SangName) VALUES ('000100001', '우유')");
+    f.sql("DROP TABLE Zipcode");
+    f.closeDm();
+
+    CreateDB();
+    Connection c(DataDir);
+    EXPECT_TRUE(store::tableExists(c.db, "Zipcode"));
+    EXPECT_EQ(store::scalar(c.db, "SELECT COUNT(*) FROM Zipcode").toInt(), 0);
+    EXPECT_EQ(indexesOf(c.db, "Zipcode"), QStringList{"Zipcode_Idong"});
+    EXPECT_EQ(store::scalar(c.db, "SELECT SangName FROM Sangpum").toString(), "우유");
+}
+
+TEST(CreateDb, LostIndexesAreRebuiltWithoutTouchingRows)
+{
+    kelda::test::StoreFixture f;
+    for (int i = 0; i < 50; ++i)
+        f.sql("INSERT INTO Sangpum (SangCode, BarCode, SangName, Jaego) VALUES (?, ?, ?, ?)",
+              {QString::asprintf("0001%05d", i), QString::number(8800000000000LL + i), QStringLiteral("상품%1").arg(i), i});
+    for (const char* ix : {"iSangCode", "iBarCode", "iSangName"})
+        f.sql(QStringLiteral("DROP INDEX Sangpum_%1").arg(QLatin1String(ix)));
+    f.closeDm();
+    const QByteArray rowsBefore = [] {
+        Connection c(DataDir);
+        QCryptographicHash h(QCryptographicHash::Sha256);
+        QSqlQuery q = store::exec(c.db, "SELECT * FROM Sangpum ORDER BY Num");
+        while (q.next())
+            for (int i = 0; i < 11; ++i)
+                h.addData(q.value(i).toString().toUtf8() + '|');
+        return h.result();
+    }();
+
+    CreateDB();
+    Connection c(DataDir);
+    EXPECT_EQ(indexesOf(c.db, "Sangpum"), (QStringList{"Sangpum_iBarCode", "Sangpum_iSangCode", "Sangpum_iSangName"}));
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    QSqlQuery q = store::exec(c.db, "SELECT * FROM Sangpum ORDER BY Num");
+    while (q.next())
+        for (int i = 0; i < 11; ++i)
+            h.addData(q.value(i).toString().toUtf8() + '|');
+    EXPECT_EQ(h.result(), rowsBefore);
+    // The rebuilt index is the one lookups use.
+    QSqlQuery plan = store::exec(c.db, "EXPLAIN QUERY PLAN SELECT * FROM Sangpum WHERE BarCode = '8800000000007'");
+    ASSERT_TRUE(plan.next());
+    EXPECT_TRUE(plan.value(3).toString().contains("iBarCode")) << plan.value(3).toString().toStdString();
+}
+
+TEST(CreateDb, DataDirectoryThatCannotBeMadeEndsWithItsMessage)
+{
+    TempHome home;
+    // The alias points below a file: the directory cannot be created.
+    QFile blocker(home.file(QStringLiteral("blocker")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    IniFile(home.file(QStringLiteral("Kelda.ini")))
+        .writeString(QStringLiteral("Alias"), QStringLiteral("Kelda"), home.file(QStringLiteral("blocker/Data")));
+    try {
+        CreateDB();
+        FAIL() << "CreateDB should have failed";
+    } catch (const StartupError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("데이터 경로를 만들 수 없습니다."));
+    }
+}
+
+TEST(CreateDb, TableNamesMatchWithoutRegardToCaseOrExtension)
+{
+    for (const char* name : {"GoMast.DB", "gomast", "Gomast.db", "\"Gomast.DB\""})
+        EXPECT_EQ(findTable(QString::fromLatin1(name)), findTable(QStringLiteral("Gomast"))) << name;
+    EXPECT_EQ(findTable("GAEJUNG.DB")->name, "GaeJung");
+    EXPECT_EQ(findTable("Account.Db")->name, "Account");
+    EXPECT_EQ(findTable("Nothing.DB"), nullptr);
+}
