@@ -68,6 +68,11 @@ QList<CartLine> readCart(const QSqlDatabase& db)
     return lines;
 }
 
+QString cartDescription(const QList<CartLine>& cart)
+{
+    return cart.isEmpty() ? QString("") : TransactionDescription(cart.first().sangName, int(cart.size()));
+}
+
 // The cart quantity goes into the lines and the stock as the nearest whole number.
 qlonglong wholeQuantity(double su)
 {
@@ -91,15 +96,15 @@ void insertPay(const QSqlDatabase& db, const QString& kind, const Customer& cust
 // Totals move by the stored values, and the visit counts by today's date.
 void updateCustomer(const QSqlDatabase& db, const Customer& customer, double outpay, double bonus, double mipay)
 {
+    // One statement reads and writes the row, so another counter's sale to the same customer
+    // in the same moment adds to these totals instead of overwriting them.
     const QString today = DateText(Today());
-    const QString lastDate =
-        store::scalar(db, QStringLiteral("SELECT LastDate FROM Gomast WHERE Num = ?"), {customer.num}).toString();
-    const bool visit = lastDate < today;
     store::exec(db,
                 QStringLiteral("UPDATE Gomast SET Outpay = COALESCE(Outpay, 0) + ?, "
                                "BonusJanPay = COALESCE(BonusJanPay, 0) + ?, MiPay = COALESCE(MiPay, 0) + ?, "
-                               "Incount = COALESCE(Incount, 0) + ?, LastDate = ? WHERE Num = ?"),
-                {outpay, bonus, mipay, visit ? 1 : 0, visit ? today : lastDate, customer.num});
+                               "Incount = COALESCE(Incount, 0) + CASE WHEN COALESCE(LastDate, '') < ? THEN 1 ELSE 0 END, "
+                               "LastDate = CASE WHEN COALESCE(LastDate, '') < ? THEN ? ELSE LastDate END WHERE Num = ?"),
+                {outpay, bonus, mipay, today, today, today, customer.num});
 }
 
 // The first product with the code takes the stock change; a code without a product moves none.
@@ -140,25 +145,26 @@ QString commitSaleOrReturn(TDm& dm, const QString& date, const SaleFigures& f, b
     const double sign = isReturn ? -1 : 1;
     const double earned = f.cash * rates.cash + f.card * rates.card;
 
-    Transaction tx(db);
-    const QString code = NextSalesCode(date);
-    const QList<CartLine> cart = readCart(db);
-    const QString bigo = cart.isEmpty() ? QString("") : TransactionDescription(cart.first().sangName, int(cart.size()));
     const double bonus = sign * earned;
     const double used = sign * f.points;
-    insertPay(db, isReturn ? kReturn : kSale, customer, code, s,
-              {sign * f.cost, sign * f.total, sign * f.discount, sign * f.cash, sign * f.card, sign * f.receivable,
-               used, bonus, sign * (f.total - f.discount - f.cost)},
-              bigo, f.cardCompany);
-    updateCustomer(db, customer, sign * f.total, bonus - used, sign * f.receivable);
-    for (const CartLine& l : cart) {
-        const qlonglong su = wholeQuantity(l.su);
-        insertLine(db, isReturn ? kReturn : kSale, customer, code, s,
-                   {l.sangCode, isReturn ? QVariant(QMetaType::fromType<QString>()) : QVariant(l.barCode), l.sangName,
-                    l.inPay, l.danga, qlonglong(sign) * su, sign * l.dcPay, sign * l.sumPay});
-        moveStock(db, l.sangCode, isReturn ? su : -su);
-    }
-    tx.commit();
+    QString code;
+    store::inTransaction(db, [&] {
+        code = NextSalesCode(date);
+        const QList<CartLine> cart = readCart(db);
+        const QString bigo = cartDescription(cart);
+        insertPay(db, isReturn ? kReturn : kSale, customer, code, s,
+                  {sign * f.cost, sign * f.total, sign * f.discount, sign * f.cash, sign * f.card, sign * f.receivable,
+                   used, bonus, sign * (f.total - f.discount - f.cost)},
+                  bigo, f.cardCompany);
+        updateCustomer(db, customer, sign * f.total, bonus - used, sign * f.receivable);
+        for (const CartLine& l : cart) {
+            const qlonglong su = wholeQuantity(l.su);
+            insertLine(db, isReturn ? kReturn : kSale, customer, code, s,
+                       {l.sangCode, isReturn ? QVariant(QMetaType::fromType<QString>()) : QVariant(l.barCode),
+                        l.sangName, l.inPay, l.danga, qlonglong(sign) * su, sign * l.dcPay, sign * l.sumPay});
+            moveStock(db, l.sangCode, isReturn ? su : -su);
+        }
+    });
 
     LastTransaction = {f.total, bonus - used, isReturn ? QStringLiteral(" 반품") : QStringLiteral(" 판매"), true};
     refreshAfterCommit(dm);
@@ -191,17 +197,22 @@ QString NextSalesCode(const QString& date)
     if (!Dm)
         throw StoreError(QStringLiteral("데이터 모듈이 열려 있지 않습니다."));
     const QSqlDatabase& db = Dm->database;
-    Transaction tx(db);
-    const QVariant num =
-        store::scalar(db, QStringLiteral("SELECT Num FROM SalesCode WHERE GDate = ? ORDER BY Num LIMIT 1"), {date});
     qlonglong n = 1;
-    if (num.isValid()) {
-        n = store::scalar(db, QStringLiteral("SELECT COALESCE(Cnt, 0) + 1 FROM SalesCode WHERE Num = ?"), {num}).toLongLong();
-        store::exec(db, QStringLiteral("UPDATE SalesCode SET Cnt = ? WHERE Num = ?"), {n, num});
-    } else {
-        store::exec(db, QStringLiteral("INSERT INTO SalesCode (GDate, Cnt) VALUES (?, 1)"), {date});
-    }
-    tx.commit();
+    store::inTransaction(db, [&] {
+        // Counters of several counters share the day's row: the first of a day must not be
+        // made twice, and each number is raised where it is stored and read back under the
+        // row's lock, so no two transactions get the same one.
+        store::lockName(db, QStringLiteral("SalesCode ") + date);
+        const QVariant num =
+            store::scalar(db, QStringLiteral("SELECT Num FROM SalesCode WHERE GDate = ? ORDER BY Num LIMIT 1"), {date});
+        if (num.isValid()) {
+            store::exec(db, QStringLiteral("UPDATE SalesCode SET Cnt = COALESCE(Cnt, 0) + 1 WHERE Num = ?"), {num});
+            n = store::scalar(db, QStringLiteral("SELECT Cnt FROM SalesCode WHERE Num = ?"), {num}).toLongLong();
+        } else {
+            store::exec(db, QStringLiteral("INSERT INTO SalesCode (GDate, Cnt) VALUES (?, 1)"), {date});
+            n = 1;
+        }
+    });
     return QString(date).remove(u'-') + QStringLiteral("%1").arg(n, 5, 10, QLatin1Char('0'));
 }
 
@@ -232,12 +243,13 @@ QString CommitReceivablePayment(TDm& dm, const QString& date, double cash, doubl
     const double bonus = cash * rates.cash + card * rates.card - points;
     const double paid = cash + card + points;
 
-    Transaction tx(db);
-    const QString code = NextSalesCode(date);
-    insertPay(db, kPayment, customer, code, s, {kNotSet, 0.0, 0.0, cash, card, -paid, points, bonus, 0.0},
-              remark.isNull() ? QString("") : remark, cardCompany);
-    updateCustomer(db, customer, 0.0, bonus, -paid);
-    tx.commit();
+    QString code;
+    store::inTransaction(db, [&] {
+        code = NextSalesCode(date);
+        insertPay(db, kPayment, customer, code, s, {kNotSet, 0.0, 0.0, cash, card, -paid, points, bonus, 0.0},
+                  remark.isNull() ? QString("") : remark, cardCompany);
+        updateCustomer(db, customer, 0.0, bonus, -paid);
+    });
 
     LastTransaction = {cash + card, bonus - points, QStringLiteral(" 입금"), true};
     refreshAfterCommit(dm);
@@ -250,17 +262,19 @@ QString CommitGift(TDm& dm, const QString& date, double giftPoints)
     const Customer customer = currentCustomer(dm);
     const Stamp s = stampFor(date);
 
-    Transaction tx(db);
-    const QString code = NextSalesCode(date);
-    const QList<CartLine> cart = readCart(db);
-    const QString bigo = cart.isEmpty() ? QString("") : TransactionDescription(cart.first().sangName, int(cart.size()));
-    insertPay(db, kGift, customer, code, s, {kNotSet, 0.0, 0.0, 0.0, 0.0, 0.0, giftPoints, 0.0, 0.0}, bigo, QString());
-    updateCustomer(db, customer, 0.0, -giftPoints, 0.0);
-    // The cart of a gift holds the chosen gifts: code, name and their points as the amount.
-    for (const CartLine& l : cart)
-        insertLine(db, kGift, customer, code, s,
-                   {l.sangCode, QVariant(QMetaType::fromType<QString>()), l.sangName, 0.0, 0.0, 0, 0.0, l.sumPay});
-    tx.commit();
+    QString code;
+    store::inTransaction(db, [&] {
+        code = NextSalesCode(date);
+        const QList<CartLine> cart = readCart(db);
+        const QString bigo = cartDescription(cart);
+        insertPay(db, kGift, customer, code, s, {kNotSet, 0.0, 0.0, 0.0, 0.0, 0.0, giftPoints, 0.0, 0.0}, bigo,
+                  QString());
+        updateCustomer(db, customer, 0.0, -giftPoints, 0.0);
+        // The cart of a gift holds the chosen gifts: code, name and their points as the amount.
+        for (const CartLine& l : cart)
+            insertLine(db, kGift, customer, code, s,
+                       {l.sangCode, QVariant(QMetaType::fromType<QString>()), l.sangName, 0.0, 0.0, 0, 0.0, l.sumPay});
+    });
 
     LastTransaction = {0.0, 0.0 - giftPoints, QStringLiteral(" 사은"), true};
     refreshAfterCommit(dm);
@@ -275,52 +289,56 @@ void ReverseTransaction(TDm& dm, const QString& userLevel)
         return;
     const QSqlDatabase& db = dm.database;
     const QVariant payNum = pay.currentKey();
-    QSqlQuery row = store::exec(db,
-                                QStringLiteral("SELECT Gjong, Gono, SalesCode, SumPay, BonusPoint, UsePoint, MiPay "
-                                               "FROM Pay WHERE Num = ?"),
-                                {payNum});
-    if (!row.next())
-        return;
-    const QString kind = row.value(0).toString();
-    const QString gono = row.value(1).toString();
-    const QString code = row.value(2).toString();
-    const double sumPay = row.value(3).toDouble();
-    const double bonusPoint = row.value(4).toDouble();
-    const double usePoint = row.value(5).toDouble();
-    const double miPay = row.value(6).toDouble();
-    row.finish();
+    store::inTransaction(db, [&] {
+        QSqlQuery row = store::exec(db,
+                                    QStringLiteral("SELECT Gjong, Gono, SalesCode, SumPay, BonusPoint, UsePoint, MiPay "
+                                                   "FROM Pay WHERE Num = ?"),
+                                    {payNum});
+        if (!row.next())
+            return;
+        const QString kind = row.value(0).toString();
+        const QString gono = row.value(1).toString();
+        const QString code = row.value(2).toString();
+        const double sumPay = row.value(3).toDouble();
+        const double bonusPoint = row.value(4).toDouble();
+        const double usePoint = row.value(5).toDouble();
+        const double miPay = row.value(6).toDouble();
+        row.finish();
+        // The row goes first: when another counter deleted the same transaction meanwhile,
+        // nothing is left to delete here and its totals are not given back twice.
+        if (store::exec(db, QStringLiteral("DELETE FROM Pay WHERE Num = ?"), {payNum}).numRowsAffected() == 0)
+            return;
 
-    Transaction tx(db);
-    // A row without a code has no lines of its own (and must not take the lines of others).
-    QSqlQuery lines = store::exec(db, QStringLiteral("SELECT SangCode, Gjong, Su FROM Sales WHERE SalesCode = ? AND SalesCode <> ''"), {code});
-    QList<std::pair<QString, qlonglong>> back;
-    while (lines.next())
-        if (lines.value(1).toString() == kSale || lines.value(1).toString() == kReturn)
-            back.append({lines.value(0).toString(), lines.value(2).toLongLong()});
-    lines.finish();
-    for (const auto& [sangCode, su] : back)
-        moveStock(db, sangCode, su);
-    if (!code.isEmpty())
-        store::exec(db, QStringLiteral("DELETE FROM Sales WHERE SalesCode = ?"), {code});
+        // A row without a code has no lines of its own (and must not take the lines of others).
+        QSqlQuery lines = store::exec(
+            db, QStringLiteral("SELECT SangCode, Gjong, Su FROM Sales WHERE SalesCode = ? AND SalesCode <> ''"), {code});
+        QList<std::pair<QString, qlonglong>> back;
+        while (lines.next())
+            if (lines.value(1).toString() == kSale || lines.value(1).toString() == kReturn)
+                back.append({lines.value(0).toString(), lines.value(2).toLongLong()});
+        lines.finish();
+        for (const auto& [sangCode, su] : back)
+            moveStock(db, sangCode, su);
+        if (!code.isEmpty())
+            store::exec(db, QStringLiteral("DELETE FROM Sales WHERE SalesCode = ?"), {code});
 
-    double outpay = 0, bonus = 0, mipay = 0;
-    if (kind == kSale || kind == kReturn) {
-        outpay = -sumPay;
-        bonus = -bonusPoint + usePoint;
-        mipay = -miPay;
-    } else if (kind == kPayment) {
-        bonus = -bonusPoint;
-        mipay = -miPay;
-    } else if (kind == kGift) {
-        bonus = bonusPoint + usePoint;
-    }
-    store::exec(db,
-                QStringLiteral("UPDATE Gomast SET Outpay = COALESCE(Outpay, 0) + ?, "
-                               "BonusJanPay = COALESCE(BonusJanPay, 0) + ?, MiPay = COALESCE(MiPay, 0) + ? "
-                               "WHERE Num = (SELECT Num FROM Gomast WHERE Gono = ? ORDER BY Num LIMIT 1)"),
-                {outpay, bonus, mipay, gono});
-    store::exec(db, QStringLiteral("DELETE FROM Pay WHERE Num = ?"), {payNum});
-    tx.commit();
+        double outpay = 0, bonus = 0, mipay = 0;
+        if (kind == kSale || kind == kReturn) {
+            outpay = -sumPay;
+            bonus = -bonusPoint + usePoint;
+            mipay = -miPay;
+        } else if (kind == kPayment) {
+            bonus = -bonusPoint;
+            mipay = -miPay;
+        } else if (kind == kGift) {
+            bonus = bonusPoint + usePoint;
+        }
+        store::exec(db,
+                    QStringLiteral("UPDATE Gomast SET Outpay = COALESCE(Outpay, 0) + ?, "
+                                   "BonusJanPay = COALESCE(BonusJanPay, 0) + ?, MiPay = COALESCE(MiPay, 0) + ? "
+                                   "WHERE Num = (SELECT Num FROM Gomast WHERE Gono = ? ORDER BY Num LIMIT 1)"),
+                    {outpay, bonus, mipay, gono});
+    });
     refreshAfterCommit(dm);
 }
 
@@ -330,13 +348,11 @@ void DeleteCustomer(TDm& dm, const QString& userLevel)
     const Customer customer = currentCustomer(dm);
     const QSqlDatabase& db = dm.database;
     const int row = dm.DbGomast->recNo();
-    {
-        Transaction tx(db);
+    store::inTransaction(db, [&] {
         for (const char* table : {"Pay", "Sales", "Yeyak"})
             store::exec(db, QStringLiteral("DELETE FROM %1 WHERE Gono = ?").arg(QLatin1String(table)), {customer.gono});
         store::exec(db, QStringLiteral("DELETE FROM Gomast WHERE Num = ?"), {customer.num});
-        tx.commit();
-    }
+    });
     // The customer after the deleted one becomes current, as after a row deletion in the grid.
     dm.DbGomast->refresh();
     if (!dm.DbGomast->isEmpty())

@@ -1,5 +1,6 @@
 #include "store/create_db.h"
 
+#include "platform/file_system.h"
 #include "platform/ini_file.h"
 #include "platform/program_home.h"
 #include "store/schema.h"
@@ -71,17 +72,19 @@ void CreateMissingTables(const QSqlDatabase& db)
         if (!store::tableExists(db, table.name)) {
             // A new table comes whole: the table, its indexes and, for the settings, its row.
             Transaction tx(db);
-            store::exec(db, store::createTableSql(table));
+            store::exec(db, store::createTableSql(table, store::engineOf(db)));
             for (const IndexDef& ix : table.indexes)
                 store::exec(db, store::createIndexSql(table, ix));
             if (table.name == QLatin1String("Setup")) {
                 const QString backupPath = QDir(programHome()).filePath(QStringLiteral("Backup"));
                 store::exec(db,
-                            QStringLiteral("INSERT INTO \"Setup\" (\"No\", \"Reader\", \"Port\", \"ReadStart\", "
+                            // No comes from the store: 1 in a new table, and the store's
+                            // counter stays ahead of it.
+                            QStringLiteral("INSERT INTO \"Setup\" (\"Reader\", \"Port\", \"ReadStart\", "
                                            "\"ReadEnd\", \"CashVIP\", \"CreditVIP\", \"CashGOLD\", \"CreditGOLD\", "
                                            "\"CashSILVER\", \"CreditSILVER\", \"EventChk\", \"BackupDate\", "
                                            "\"BackupPath\", \"BackupChk\", \"Title\") "
-                                           "VALUES (1, 'KBTYPE', 'NONE', 1, 5, 10, 5, 10, 5, 10, 5, 1, ?, ?, 0, '')"),
+                                           "VALUES ('KBTYPE', 'NONE', 1, 5, 10, 5, 10, 5, 10, 5, 1, ?, ?, 0, '')"),
                             {DateText(QDate::currentDate()), backupPath});
             }
             tx.commit();
@@ -107,14 +110,35 @@ void CreateDB()
     if (!QFileInfo(dataPath).isDir() && !QDir().mkdir(dataPath))
         throw StartupError(QStringLiteral("데이터 경로를 만들 수 없습니다."));
 
+    store::Location where;
     try {
-        const QSqlDatabase db = store::open(dataPath, kCreateConnection);
+        where = store::configuredLocation();
+    } catch (const StoreError& e) {
+        throw StartupError(e.message());
+    }
+    if (where.engine == store::Engine::Sqlite) {
+        const QString share = networkFileSystemOf(dataPath);
+        if (!share.isEmpty())
+            throw StartupError(NetworkShareRefusal(dataPath, share));
+    }
+
+    try {
+        const QSqlDatabase db = store::open(dataPath, kCreateConnection, where);
         CreateMissingTables(db);
     } catch (const StoreError& e) {
         store::close(kCreateConnection);
         throw StartupError(e.message());
     }
     store::close(kCreateConnection);
+}
+
+QString NetworkShareRefusal(const QString& dataPath, const QString& fileSystem)
+{
+    return QStringLiteral("데이터 폴더가 네트워크 파일 시스템(%1)에 있습니다:\r%2\r\r"
+                          "SQLite 데이터 파일은 네트워크 폴더에서 여러 컴퓨터가 함께 쓰면 손상될 수 있습니다. "
+                          "여러 계산대가 한 데이터를 함께 쓰려면 서버 모드(PostgreSQL)를 쓰십시오: "
+                          "Kelda.ini의 [Store]에 Driver=postgres와 서버의 Host, Port, Database, User를 적습니다.")
+        .arg(fileSystem, QDir::toNativeSeparators(dataPath));
 }
 
 void WriteVersionInfo()

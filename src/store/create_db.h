@@ -35,6 +35,10 @@ void CreateDB();
 // Creates what is missing in an open database (the part of CreateDB after the directory).
 void CreateMissingTables(const QSqlDatabase& db);
 
+// The message that refuses the SQLite file store on a data directory of a network file system
+// (fileSystem: "NFS", "CIFS", ...).
+QString NetworkShareRefusal(const QString& dataPath, const QString& fileSystem);
+
 // Records the program version under [VerInfo] Ver in "Kelda.ini".
 void WriteVersionInfo();
 

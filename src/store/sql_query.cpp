@@ -88,7 +88,7 @@ void SqlQuery::open()
 {
     close();
     QSqlQuery q(db_);
-    store::check(q, q.prepare(sql_));
+    store::check(q, q.prepare(store::dialect(db_, sql_)));
     for (auto it = params_.begin(); it != params_.end(); ++it)
         q.bindValue(it.key(), it.value());
     store::check(q, q.exec());
@@ -103,7 +103,7 @@ int SqlQuery::execSql()
 {
     close();
     QSqlQuery q(db_);
-    store::check(q, q.prepare(sql_));
+    store::check(q, q.prepare(store::dialect(db_, sql_)));
     for (auto it = params_.begin(); it != params_.end(); ++it)
         q.bindValue(it.key(), it.value());
     store::check(q, q.exec());

@@ -1,13 +1,18 @@
 #include "store/store.h"
 
+#include "platform/ini_file.h"
+#include "platform/program_home.h"
 #include "text/cp949.h"
 
 #include <QDir>
 #include <QHash>
+#include <QRandomGenerator>
+#include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QSqlField>
+#include <QThread>
 
 #ifdef KELDA_SQLITE_DIRECT
 #include <sqlite3.h>
@@ -21,16 +26,77 @@ QString databasePath(const QString& dataDir)
     return QDir(dataDir).filePath(QStringLiteral("Kelda.db"));
 }
 
+namespace {
+QSqlQuery execRaw(const QSqlDatabase& db, const QString& sql, const QVariantList& binds = {});
+QVariant scalarRaw(const QSqlDatabase& db, const QString& sql, const QVariantList& binds);
+QString quotedName(const QString& name);
+} // namespace
+
+Location configuredLocation()
+{
+    const IniFile ini(homeFile(QStringLiteral("Kelda.ini")));
+    const QString section = QStringLiteral("Store");
+    Location where;
+    const QString driver = ini.readString(section, QStringLiteral("Driver")).trimmed().toLower();
+    if (driver == QLatin1String("postgres") || driver == QLatin1String("postgresql") || driver == QLatin1String("qpsql"))
+        where.engine = Engine::Postgres;
+    else if (!driver.isEmpty() && driver != QLatin1String("sqlite"))
+        throw StoreError(QStringLiteral("Kelda.ini [Store] Driver=%1: sqlite 또는 postgres만 쓸 수 있습니다.").arg(driver));
+    where.host = ini.readString(section, QStringLiteral("Host")).trimmed();
+    where.port = ini.readInteger(section, QStringLiteral("Port"), 5432);
+    where.database = ini.readString(section, QStringLiteral("Database"), QStringLiteral("kelda")).trimmed();
+    where.user = ini.readString(section, QStringLiteral("User")).trimmed();
+    return where;
+}
+
+Engine engineOf(const QSqlDatabase& db)
+{
+    return db.driverName() == QLatin1String("QPSQL") ? Engine::Postgres : Engine::Sqlite;
+}
+
 QSqlDatabase open(const QString& dataDir, const QString& connectionName)
 {
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
-    db.setDatabaseName(databasePath(dataDir));
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    return open(dataDir, connectionName, configuredLocation());
+}
+
+QSqlDatabase open(const QString& dataDir, const QString& connectionName, const Location& where)
+{
+    const bool server = where.engine == Engine::Postgres;
+    const QString driver = server ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE");
+    if (!QSqlDatabase::isDriverAvailable(driver))
+        throw StoreError(server ? QStringLiteral("PostgreSQL 드라이버(QPSQL)가 설치되어 있지 않습니다.")
+                                : QStringLiteral("SQLite 드라이버(QSQLITE)가 설치되어 있지 않습니다."));
+    QSqlDatabase db = QSqlDatabase::addDatabase(driver, connectionName);
+    if (server) {
+        // No password here: libpq reads PGPASSWORD or the user's pgpass file itself.
+        db.setHostName(where.host);
+        db.setPort(where.port);
+        db.setDatabaseName(where.database);
+        db.setUserName(where.user);
+        db.setConnectOptions(QStringLiteral("connect_timeout=10"));
+    } else {
+        db.setDatabaseName(databasePath(dataDir));
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    }
     if (!db.open()) {
         const QString text = db.lastError().text();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(connectionName);
         throw StoreError(text);
+    }
+    if (server) {
+        // Warnings of the server (an index that exists, say) are no news to the program.
+        exec(db, QStringLiteral("SET client_min_messages TO error"));
+        // Each counter has its own cart and label lists: the work tables are per connection,
+        // shaped as the shared ones (which stay for the start-up step to find).
+        const QString schema = scalarRaw(db, QStringLiteral("SELECT current_schema()"), {}).toString();
+        for (const char* work : {"SalesTmp", "Barcode", "DmList"}) {
+            const QString name = QString::fromLatin1(work);
+            if (tableExists(db, name))
+                execRaw(db, QStringLiteral("CREATE TEMPORARY TABLE %1 (LIKE %2.%1 INCLUDING ALL)")
+                                .arg(quotedName(name.toLower()), quotedName(schema)));
+        }
+        return db;
     }
     exec(db, QStringLiteral("PRAGMA journal_mode=WAL"));
     exec(db, QStringLiteral("PRAGMA synchronous=FULL"));
@@ -177,11 +243,14 @@ void check(const QSqlQuery& query, bool ok)
         QString text = query.lastError().databaseText();
         if (text.isEmpty())
             text = query.lastError().text();
-        throw StoreError(text);
+        throw StoreError(text, query.lastError().nativeErrorCode());
     }
 }
 
-QSqlQuery exec(const QSqlDatabase& db, const QString& sql, const QVariantList& binds)
+namespace {
+
+// Runs a statement exactly as written, in the engine's own dialect (catalog queries).
+QSqlQuery execRaw(const QSqlDatabase& db, const QString& sql, const QVariantList& binds)
 {
     QSqlQuery q(db);
     q.setForwardOnly(true);
@@ -196,11 +265,199 @@ QSqlQuery exec(const QSqlDatabase& db, const QString& sql, const QVariantList& b
     return q;
 }
 
+QVariant scalarRaw(const QSqlDatabase& db, const QString& sql, const QVariantList& binds)
+{
+    QSqlQuery q = execRaw(db, sql, binds);
+    return q.next() ? q.value(0) : QVariant();
+}
+
+QStringList column(QSqlQuery q)
+{
+    QStringList out;
+    while (q.next())
+        out.append(q.value(0).toString());
+    return out;
+}
+
+// Names of the schema as PostgreSQL keeps them: lower case, as an unquoted name would fold.
+const QSet<QString>& schemaNames()
+{
+    static const QSet<QString> names = [] {
+        QSet<QString> n;
+        for (const TableDef& t : schemaTables()) {
+            n.insert(t.name.toLower());
+            for (const FieldDef& f : t.fields)
+                n.insert(f.name.toLower());
+        }
+        return n;
+    }();
+    return names;
+}
+
+// Words after AS that are types or keywords, not aliases (CAST(x AS INTEGER), AS IDENTITY).
+bool isTypeWord(const QString& lower)
+{
+    static const QSet<QString> words = {
+        QStringLiteral("identity"), QStringLiteral("integer"),  QStringLiteral("int"),     QStringLiteral("bigint"),
+        QStringLiteral("smallint"), QStringLiteral("real"),     QStringLiteral("double"),  QStringLiteral("float"),
+        QStringLiteral("numeric"),  QStringLiteral("decimal"),  QStringLiteral("text"),    QStringLiteral("varchar"),
+        QStringLiteral("char"),     QStringLiteral("character"), QStringLiteral("boolean"), QStringLiteral("bytea"),
+        QStringLiteral("date"),     QStringLiteral("time"),     QStringLiteral("timestamp"), QStringLiteral("blob"),
+        QStringLiteral("select"),   QStringLiteral("values")};
+    return words.contains(lower);
+}
+
+struct Token {
+    enum Kind { Word, Quoted, Verbatim } kind;
+    QString text; // Word: the word; Quoted: the name inside the quotes; Verbatim: as written
+};
+
+bool wordStart(QChar c)
+{
+    return c.isLetter() || c == u'_';
+}
+
+bool wordChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'_' || c == u'$';
+}
+
+QList<Token> tokenize(const QString& sql)
+{
+    QList<Token> out;
+    const qsizetype n = sql.size();
+    qsizetype i = 0;
+    auto verbatim = [&](qsizetype from, qsizetype to) {
+        if (!out.isEmpty() && out.last().kind == Token::Verbatim)
+            out.last().text += sql.mid(from, to - from);
+        else
+            out.append({Token::Verbatim, sql.mid(from, to - from)});
+    };
+    while (i < n) {
+        const QChar c = sql[i];
+        if (c == u'\'') { // text literal, '' inside
+            qsizetype j = i + 1;
+            while (j < n) {
+                if (sql[j] == u'\'' && j + 1 < n && sql[j + 1] == u'\'')
+                    j += 2;
+                else if (sql[j] == u'\'')
+                    break;
+                else
+                    ++j;
+            }
+            verbatim(i, std::min(j + 1, n));
+            i = j + 1;
+        } else if (c == u'"') {
+            const qsizetype j = sql.indexOf(u'"', i + 1);
+            if (j < 0) {
+                verbatim(i, n);
+                break;
+            }
+            out.append({Token::Quoted, sql.mid(i + 1, j - i - 1)});
+            i = j + 1;
+        } else if (c == u'-' && i + 1 < n && sql[i + 1] == u'-') {
+            qsizetype j = sql.indexOf(u'\n', i);
+            j = j < 0 ? n : j;
+            verbatim(i, j);
+            i = j;
+        } else if (c == u':' && i + 1 < n && wordStart(sql[i + 1])) { // a named parameter
+            qsizetype j = i + 1;
+            while (j < n && wordChar(sql[j]))
+                ++j;
+            verbatim(i, j);
+            i = j;
+        } else if (wordStart(c)) {
+            qsizetype j = i + 1;
+            while (j < n && wordChar(sql[j]))
+                ++j;
+            out.append({Token::Word, sql.mid(i, j - i)});
+            i = j;
+        } else if (c.isDigit()) { // numbers, with their exponents
+            qsizetype j = i + 1;
+            while (j < n && (wordChar(sql[j]) || sql[j] == u'.'))
+                ++j;
+            verbatim(i, j);
+            i = j;
+        } else {
+            verbatim(i, i + 1);
+            ++i;
+        }
+    }
+    return out;
+}
+
+bool isBlank(const Token& t)
+{
+    return t.kind == Token::Verbatim && t.text.trimmed().isEmpty();
+}
+
+QString quotedName(const QString& name)
+{
+    return u'"' + QString(name).replace(u'"', QStringLiteral("\"\"")) + u'"';
+}
+
+} // namespace
+
+QString dialect(Engine engine, const QString& sql)
+{
+    if (engine == Engine::Sqlite)
+        return sql;
+    const QList<Token> tokens = tokenize(sql);
+    // Aliases are matched without regard to case, as SQLite does: every use takes the spelling
+    // of the alias's definition.
+    QHash<QString, QString> aliases;
+    for (qsizetype i = 0; i < tokens.size(); ++i) {
+        if (tokens[i].kind != Token::Word || tokens[i].text.compare(QLatin1String("as"), Qt::CaseInsensitive) != 0)
+            continue;
+        qsizetype j = i + 1;
+        while (j < tokens.size() && isBlank(tokens[j]))
+            ++j;
+        if (j >= tokens.size() || tokens[j].kind == Token::Verbatim)
+            continue;
+        const QString lower = tokens[j].text.toLower();
+        if (!schemaNames().contains(lower) && !(tokens[j].kind == Token::Word && isTypeWord(lower)))
+            aliases.insert(lower, tokens[j].text);
+    }
+    QString out;
+    out.reserve(sql.size() + 32);
+    for (const Token& t : tokens) {
+        if (t.kind == Token::Verbatim) {
+            out += t.text;
+            continue;
+        }
+        const QString lower = t.text.toLower();
+        if (schemaNames().contains(lower)) {
+            out += quotedName(lower);
+        } else if (aliases.contains(lower)) {
+            out += quotedName(aliases.value(lower));
+        } else if (t.kind == Token::Quoted) {
+            out += quotedName(t.text);
+        } else if (lower == QLatin1String("like")) {
+            out += QStringLiteral("ILIKE"); // SQLite's LIKE ignores case
+        } else if (lower == QLatin1String("ifnull")) {
+            out += QStringLiteral("COALESCE");
+        } else {
+            out += t.text;
+        }
+    }
+    return out;
+}
+
+QString dialect(const QSqlDatabase& db, const QString& sql)
+{
+    return dialect(engineOf(db), sql);
+}
+
+QSqlQuery exec(const QSqlDatabase& db, const QString& sql, const QVariantList& binds)
+{
+    return execRaw(db, dialect(db, sql), binds);
+}
+
 QSqlQuery exec(const QSqlDatabase& db, const QString& sql, const QVariantMap& named)
 {
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    check(q, q.prepare(sql));
+    check(q, q.prepare(dialect(db, sql)));
     for (auto it = named.begin(); it != named.end(); ++it)
         q.bindValue(it.key().startsWith(u':') ? it.key() : u':' + it.key(), it.value());
     check(q, q.exec());
@@ -213,24 +470,84 @@ QVariant scalar(const QSqlDatabase& db, const QString& sql, const QVariantList& 
     return q.next() ? q.value(0) : QVariant();
 }
 
+namespace {
+// Whether the catalog of the connection's engine lists the name.
+bool catalogHas(const QSqlDatabase& db, const char* postgresSql, const char* sqliteSql, const QString& name)
+{
+    const bool server = engineOf(db) == Engine::Postgres;
+    return scalarRaw(db, QString::fromLatin1(server ? postgresSql : sqliteSql), {name}).isValid();
+}
+} // namespace
+
 bool tableExists(const QSqlDatabase& db, const QString& tableName)
 {
-    return scalar(db, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND lower(name)=lower(?)"),
-                  {tableName})
-        .isValid();
+    return catalogHas(db,
+                      "SELECT 1 FROM pg_catalog.pg_tables WHERE schemaname = current_schema() AND tablename = lower(?)",
+                      "SELECT 1 FROM sqlite_master WHERE type='table' AND lower(name)=lower(?)", tableName);
 }
 
 bool indexExists(const QSqlDatabase& db, const QString& indexName)
 {
-    return scalar(db, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='index' AND lower(name)=lower(?)"),
-                  {indexName})
-        .isValid();
+    return catalogHas(db,
+                      "SELECT 1 FROM pg_catalog.pg_indexes WHERE schemaname = current_schema() "
+                      "AND lower(indexname) = lower(?)",
+                      "SELECT 1 FROM sqlite_master WHERE type='index' AND lower(name)=lower(?)", indexName);
+}
+
+QStringList indexNames(const QSqlDatabase& db, const QString& tableName)
+{
+    if (engineOf(db) == Engine::Postgres)
+        return column(execRaw(db,
+                              QStringLiteral("SELECT i.indexname FROM pg_catalog.pg_indexes i WHERE i.schemaname = "
+                                             "current_schema() AND i.tablename = lower(?) AND NOT EXISTS (SELECT 1 FROM "
+                                             "pg_catalog.pg_constraint c WHERE c.conname = i.indexname) "
+                                             "ORDER BY i.indexname COLLATE \"C\""),
+                              {tableName}));
+    return column(execRaw(db,
+                          QStringLiteral("SELECT name FROM sqlite_master WHERE type='index' AND lower(tbl_name)=lower(?) "
+                                         "AND sql IS NOT NULL ORDER BY name"),
+                          {tableName}));
+}
+
+QStringList columnNames(const QSqlDatabase& db, const QString& tableName)
+{
+    if (engineOf(db) == Engine::Postgres)
+        return column(execRaw(db,
+                              QStringLiteral("SELECT column_name FROM information_schema.columns WHERE table_schema = "
+                                             "current_schema() AND table_name = lower(?) ORDER BY ordinal_position"),
+                              {tableName}));
+    QStringList out;
+    const QSqlRecord rec = db.record(tableName);
+    for (int i = 0; i < rec.count(); ++i)
+        out.append(rec.fieldName(i));
+    return out;
+}
+
+void lockName(const QSqlDatabase& db, const QString& name)
+{
+    if (engineOf(db) == Engine::Postgres)
+        execRaw(db, QStringLiteral("SELECT pg_advisory_xact_lock(hashtext(?))"), {name});
 }
 
 namespace {
 
-QString sqlType(const FieldDef& f)
+QString sqlType(const FieldDef& f, Engine engine)
 {
+    if (engine == Engine::Postgres) {
+        switch (f.type) {
+        case FieldType::AutoInc: return QStringLiteral("INTEGER");
+        // Byte order, as SQLite compares: date texts order as the dates do on any server locale.
+        case FieldType::Text: return QStringLiteral("VARCHAR(%1) COLLATE \"C\"").arg(f.width);
+        case FieldType::Float: return QStringLiteral("DOUBLE PRECISION");
+        case FieldType::Integer: return QStringLiteral("INTEGER");
+        // 0 and 1, as on SQLite, so that the program's "= 1" tests read the same on both.
+        case FieldType::Boolean: return QStringLiteral("SMALLINT");
+        case FieldType::Memo: return QStringLiteral("TEXT");
+        case FieldType::Blob:
+        case FieldType::Graphic: return QStringLiteral("BYTEA");
+        }
+        return QStringLiteral("TEXT");
+    }
     switch (f.type) {
     case FieldType::AutoInc: return QStringLiteral("INTEGER");
     case FieldType::Text: return QStringLiteral("VARCHAR(%1)").arg(f.width);
@@ -248,11 +565,18 @@ QString sqlType(const FieldDef& f)
 
 QString createTableSql(const TableDef& table)
 {
+    return createTableSql(table, Engine::Sqlite);
+}
+
+QString createTableSql(const TableDef& table, Engine engine)
+{
     QStringList cols;
     for (const FieldDef& f : table.fields) {
-        QString col = QStringLiteral("\"%1\" %2").arg(f.name, sqlType(f));
+        QString col = QStringLiteral("\"%1\" %2").arg(f.name, sqlType(f, engine));
         const bool key = f.name == table.rowKey();
-        if (key && f.type == FieldType::AutoInc)
+        if (key && f.type == FieldType::AutoInc && engine == Engine::Postgres)
+            col += QStringLiteral(" GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY");
+        else if (key && f.type == FieldType::AutoInc)
             col += QStringLiteral(" PRIMARY KEY AUTOINCREMENT"); // numbers are never given out twice
         else if (key)
             col += QStringLiteral(" PRIMARY KEY");
@@ -344,8 +668,14 @@ Transaction::Transaction(const QSqlDatabase& db) : db_(db)
 {
     int& depth = depths()[db_.connectionName()];
     if (depth == 0) {
-        if (!db_.transaction())
-            throw StoreError(db_.lastError().text());
+        if (store::engineOf(db_) == store::Engine::Sqlite) {
+            // The write lock from the start: a transaction that reads and then writes never
+            // finds another process's commit between the two (SQLITE_BUSY_SNAPSHOT).
+            QSqlQuery q(db_);
+            store::check(q, q.exec(QStringLiteral("BEGIN IMMEDIATE")));
+        } else if (!db_.transaction()) {
+            throw StoreError(db_.lastError().text(), db_.lastError().nativeErrorCode());
+        }
         outer_ = true;
         failedInner()[db_.connectionName()] = false;
     }
@@ -376,13 +706,46 @@ void Transaction::commit()
             throw StoreError(QStringLiteral("작업의 일부가 실패하여 모두 취소되었습니다."));
         }
         if (!db_.commit()) {
-            const QString text = db_.lastError().text();
+            const QSqlError error = db_.lastError();
             db_.rollback();
             done_ = true;
-            throw StoreError(text);
+            throw StoreError(error.text(), error.nativeErrorCode());
         }
     }
     done_ = true;
 }
+
+namespace store {
+
+void inTransaction(const QSqlDatabase& db, const std::function<void()>& operation)
+{
+    if (depths().value(db.connectionName()) > 0) {
+        Transaction tx(db);
+        operation();
+        tx.commit();
+        return;
+    }
+    for (int attempt = 1;; ++attempt) {
+        try {
+            Transaction tx(db);
+            operation();
+            tx.commit();
+            return;
+        } catch (const StoreError& e) {
+            if (!e.isConflict())
+                throw;
+            if (attempt >= kConflictAttempts)
+                throw StoreError(QStringLiteral("다른 계산대의 작업과 겹쳐 %1번 시도했지만 저장하지 못했습니다. "
+                                                "잠시 후 다시 해 주십시오.\r%2")
+                                     .arg(attempt)
+                                     .arg(e.message()),
+                                 e.code());
+            // The other transaction finishes meanwhile; a random pause keeps two retries apart.
+            QThread::msleep(10 * attempt + QRandomGenerator::global()->bounded(20));
+        }
+    }
+}
+
+} // namespace store
 
 } // namespace kelda

@@ -1,8 +1,13 @@
 #pragma once
-// The store layer: one SQLite file in the data directory, opened durable (WAL, full sync),
-// with table creation from the schema, width checks in CP949 bytes and one transaction per
-// user operation. SQLite-only statements stay in this file.
+// The store layer: one SQLite file in the data directory, opened durable (WAL, full sync), or a
+// database on a PostgreSQL server (several counters of one shop), chosen in "Kelda.ini". Table
+// creation from the schema, width checks in CP949 bytes and one transaction per user
+// operation. Code above this layer writes one SQL; every difference between the two engines
+// (types, autoinc, case-insensitive LIKE, identifier case, catalog queries, pragmas) is
+// handled here.
 #include "store/schema.h"
+
+#include <functional>
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -17,21 +22,48 @@ namespace kelda {
 // An error of the store or of a check on what enters it; what() is the text the user sees.
 class StoreError : public std::runtime_error {
 public:
-    explicit StoreError(const QString& message) : std::runtime_error(message.toStdString()), message_(message) {}
+    explicit StoreError(const QString& message, const QString& code = {})
+        : std::runtime_error(message.toStdString()), message_(message), code_(code)
+    {
+    }
     const QString& message() const { return message_; }
+    // The engine's own error code (PostgreSQL: the SQLSTATE), empty when there is none.
+    const QString& code() const { return code_; }
+    // A conflict with another counter's transaction that running the operation again may pass:
+    // a serialization failure or a deadlock on the server.
+    bool isConflict() const { return code_ == QLatin1String("40001") || code_ == QLatin1String("40P01"); }
 
 private:
     QString message_;
+    QString code_;
 };
 
 namespace store {
 
+enum class Engine { Sqlite, Postgres };
+
+// Where the store lives, from the section [Store] of "Kelda.ini":
+//   Driver=sqlite (the default: the file Kelda.db in the data directory) or postgres, and for
+//   postgres Host, Port (5432), Database (kelda) and User. The password is never kept in the
+//   INI: the PostgreSQL client library takes it from PGPASSWORD or the user's pgpass file.
+struct Location {
+    Engine engine = Engine::Sqlite;
+    QString host;
+    int port = 5432;
+    QString database;
+    QString user;
+};
+Location configuredLocation();
+Engine engineOf(const QSqlDatabase& db);
+
 // The database file inside a data directory.
 QString databasePath(const QString& dataDir);
 
-// Opens (creating the file when missing) the database of a data directory under the given
-// connection name, with WAL journal, synchronous=FULL and a busy timeout.
+// Opens the configured store under the given connection name: on SQLite the database of the
+// data directory (created when missing) with WAL journal, synchronous=FULL and a busy timeout;
+// on PostgreSQL the configured server database.
 QSqlDatabase open(const QString& dataDir, const QString& connectionName);
+QSqlDatabase open(const QString& dataDir, const QString& connectionName, const Location& where);
 // Closes and removes a connection opened by open().
 void close(const QString& connectionName);
 
@@ -48,10 +80,35 @@ QSqlRecord fetchFirst(const QSqlDatabase& db, const QString& sql, const QVariant
 // Throws StoreError with the query's error text when ok is false.
 void check(const QSqlQuery& query, bool ok);
 
+// The statement as the connection's engine runs it. The program writes SQL that SQLite takes
+// (names in any case, quoted or not, LIKE matching without regard to case); on PostgreSQL
+// table and field names of the schema are quoted in their schema spelling, a bare alias after
+// AS keeps its case, LIKE becomes ILIKE and IFNULL COALESCE. Text in quotes and parameters
+// are left as they are.
+QString dialect(const QSqlDatabase& db, const QString& sql);
+QString dialect(Engine engine, const QString& sql);
+
 bool tableExists(const QSqlDatabase& db, const QString& tableName);
 bool indexExists(const QSqlDatabase& db, const QString& indexName);
+// The indexes of a table by their SQL names, sorted (primary-key indexes left out).
+QStringList indexNames(const QSqlDatabase& db, const QString& tableName);
+// The columns of a table in their order.
+QStringList columnNames(const QSqlDatabase& db, const QString& tableName);
+
+// Inside a transaction: waits until no other connection's transaction holds the same name,
+// and keeps it until this transaction ends. Serialises read-then-write steps such as the
+// first counter row of a day. SQLite has one writer at a time and needs nothing.
+void lockName(const QSqlDatabase& db, const QString& name);
+
+// Runs one user operation as one transaction. On a conflict with another counter's
+// transaction (serialization failure, deadlock) the whole operation runs again, at most
+// kConflictAttempts times; then the error is reported. Inside an outer transaction the
+// operation simply joins it (the outer one decides about running again).
+constexpr int kConflictAttempts = 5;
+void inTransaction(const QSqlDatabase& db, const std::function<void()>& operation);
 
 QString createTableSql(const TableDef& table);
+QString createTableSql(const TableDef& table, Engine engine);
 // Index names are per table in the model but per database in SQL: the SQL name is prefixed
 // with the table's ("Yeyak_iGono" beside "Gomast_iGono").
 QString sqlIndexName(const TableDef& table, const IndexDef& index);

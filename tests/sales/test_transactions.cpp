@@ -1,4 +1,5 @@
-// Sales, returns, receivable payments and gifts against a real store: codes, stored values,
+// Sales, returns, receivable payments and gifts against a real store (the SQLite file and a
+// PostgreSQL database): codes, stored values,
 // customer totals, stock, reversal, and that no half transaction survives an error or a kill.
 #include "sales/transactions.h"
 #include "staff/session.h"
@@ -17,15 +18,21 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <memory>
+#include <vector>
 #include <map>
 
 using namespace kelda;
+using kelda::test::Backend;
 using kelda::test::StoreFixture;
+
+class Transactions : public kelda::test::BackendTest {};
+KELDA_ON_BOTH_STORES(Transactions);
 
 namespace {
 
 struct Shop : StoreFixture {
-    Shop()
+    explicit Shop(Backend backend) : StoreFixture(backend)
     {
         setClock(QDateTime(QDate(2026, 3, 6), QTime(10, 30)));
     }
@@ -71,6 +78,28 @@ struct Shop : StoreFixture {
         return q;
     }
     void selectPay(const QString& code) { ASSERT_TRUE(dm().DbPay->locate("SalesCode", code)); }
+
+    // From now until the guard ends, every change of the product stock fails in the engine, as
+    // a full disk or a lost lock would.
+    struct FailingStock {
+        explicit FailingStock(Shop& shop) : shop(shop)
+        {
+            if (shop.backend() == Backend::Postgres) {
+                shop.sql("CREATE FUNCTION refuse_change() RETURNS trigger LANGUAGE plpgsql AS "
+                         "$$ BEGIN RAISE EXCEPTION 'disk full'; END $$");
+                shop.sql("CREATE TRIGGER no_stock BEFORE UPDATE OF Jaego ON Sangpum FOR EACH ROW "
+                         "EXECUTE FUNCTION refuse_change()");
+            } else {
+                shop.sql("CREATE TRIGGER no_stock BEFORE UPDATE OF Jaego ON Sangpum "
+                         "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+            }
+        }
+        ~FailingStock()
+        {
+            shop.sql(shop.backend() == Backend::Postgres ? "DROP TRIGGER no_stock ON Sangpum" : "DROP TRIGGER no_stock");
+        }
+        Shop& shop;
+    };
 };
 
 SaleFigures vipFigures()
@@ -89,9 +118,9 @@ SaleFigures vipFigures()
 
 } // namespace
 
-TEST(Transactions, CodesCountPerDayAndAreNeverGivenBack)
+TEST_P(Transactions, CodesCountPerDayAndAreNeverGivenBack)
 {
-    Shop s;
+    Shop s(GetParam());
     s.customer("00001", "실버");
     s.cart({{"A", 1, 1000}});
     SaleFigures f;
@@ -108,9 +137,9 @@ TEST(Transactions, CodesCountPerDayAndAreNeverGivenBack)
     EXPECT_EQ(CommitSale(s.dm(), "2026-03-05", f), "20260305100000") << "six digits from the 100,000th";
 }
 
-TEST(Transactions, BackDatedSaleTakesThatDaysNumberButCountsTodaysVisit)
+TEST_P(Transactions, BackDatedSaleTakesThatDaysNumberButCountsTodaysVisit)
 {
-    Shop s;
+    Shop s(GetParam());
     s.customer("00001", "실버");
     s.cart({{"A", 1, 1000}});
     SaleFigures f;
@@ -131,9 +160,9 @@ TEST(Transactions, BackDatedSaleTakesThatDaysNumberButCountsTodaysVisit)
     EXPECT_EQ(s.cust("00001", "Incount").toInt(), 2);
 }
 
-TEST(Transactions, VipSaleSplitAndTheSameAsAReturn)
+TEST_P(Transactions, VipSaleSplitAndTheSameAsAReturn)
 {
-    Shop s;
+    Shop s(GetParam());
     s.customer("00001", "VIP");
     s.product("A", 10);
     s.product("B", 10);
@@ -181,9 +210,9 @@ TEST(Transactions, VipSaleSplitAndTheSameAsAReturn)
     EXPECT_TRUE(rl.value(3).isNull()) << "a return line keeps no barcode";
 }
 
-TEST(Transactions, PointRatesByLevel)
+TEST_P(Transactions, PointRatesByLevel)
 {
-    Shop s;
+    Shop s(GetParam());
     s.sql("UPDATE Setup SET CashVIP = 10, CreditVIP = 5, CashGOLD = 7, CreditGOLD = 3, CashSILVER = 2, CreditSILVER = 1");
     struct Case {
         const char* level;
@@ -204,9 +233,9 @@ TEST(Transactions, PointRatesByLevel)
     EXPECT_DOUBLE_EQ(s.cust("00001", "BonusJanPay").toDouble(), 1234.5) << "points are not rounded";
 }
 
-TEST(Transactions, ReceivablePaymentOfASilverCustomer)
+TEST_P(Transactions, ReceivablePaymentOfASilverCustomer)
 {
-    Shop s;
+    Shop s(GetParam());
     s.customer("00001", "실버");
     const QString code = CommitReceivablePayment(s.dm(), "2026-03-06", 10000, 0, 2000, "외상 입금", "");
     QSqlQuery p = s.pay(code);
@@ -222,9 +251,9 @@ TEST(Transactions, ReceivablePaymentOfASilverCustomer)
     EXPECT_EQ(s.count("Sales"), 0);
 }
 
-TEST(Transactions, ReversalRestoresTotalsAndStockForEveryKind)
+TEST_P(Transactions, ReversalRestoresTotalsAndStockForEveryKind)
 {
-    Shop s;
+    Shop s(GetParam());
     s.customer("00001", "VIP");
     s.product("A", 5);
     s.product("B", 5);
@@ -253,9 +282,9 @@ TEST(Transactions, ReversalRestoresTotalsAndStockForEveryKind)
     EXPECT_EQ(s.cust("00001", "LastDate").toString(), "2026-03-06");
 }
 
-TEST(Transactions, LineWithoutProductDescriptionsAndRestrictedReversal)
+TEST_P(Transactions, LineWithoutProductDescriptionsAndRestrictedReversal)
 {
-    Shop s;
+    Shop s(GetParam());
     s.customer("00001", "실버");
     s.product("A", 4);
     s.cart({{"GONE", 1, 100}, {"A", 1, 100}, {"C", 1, 100}});
@@ -275,23 +304,29 @@ TEST(Transactions, LineWithoutProductDescriptionsAndRestrictedReversal)
     EXPECT_EQ(s.stock("A"), 3);
 }
 
-TEST(Transactions, AFailureHalfWayLeavesNothingBehind)
+TEST_P(Transactions, AFailureHalfWayLeavesNothingBehind)
 {
-    Shop s;
+    Shop s(GetParam());
     s.customer("00001", "실버");
     s.product("A", 4);
     s.cart({{"A", 1, 100}});
-    // The last write of a sale is the stock: make it fail.
-    s.sql("CREATE TRIGGER no_stock BEFORE UPDATE OF Jaego ON Sangpum BEGIN SELECT RAISE(ABORT, 'disk full'); END");
     SaleFigures f;
     f.total = f.cash = 100;
-    EXPECT_THROW(CommitSale(s.dm(), "2026-03-06", f), StoreError);
-    EXPECT_EQ(s.count("Pay"), 0);
-    EXPECT_EQ(s.count("Sales"), 0);
-    EXPECT_EQ(s.count("SalesCode"), 0) << "not even the counter moved";
-    EXPECT_DOUBLE_EQ(s.cust("00001", "Outpay").toDouble(), 0);
-    EXPECT_EQ(s.cust("00001", "Incount").toInt(), 0);
-    s.sql("DROP TRIGGER no_stock");
+    {
+        // The last write of a sale is the stock: make it fail.
+        Shop::FailingStock failing(s);
+        try {
+            CommitSale(s.dm(), "2026-03-06", f);
+            ADD_FAILURE() << "the sale must fail";
+        } catch (const StoreError& e) {
+            EXPECT_TRUE(e.message().contains("disk full")) << e.message().toStdString();
+        }
+        EXPECT_EQ(s.count("Pay"), 0);
+        EXPECT_EQ(s.count("Sales"), 0);
+        EXPECT_EQ(s.count("SalesCode"), 0) << "not even the counter moved";
+        EXPECT_DOUBLE_EQ(s.cust("00001", "Outpay").toDouble(), 0);
+        EXPECT_EQ(s.cust("00001", "Incount").toInt(), 0);
+    }
     EXPECT_EQ(CommitSale(s.dm(), "2026-03-06", f), "2026030600001");
 }
 
@@ -333,11 +368,26 @@ void expectInvariants(const QSqlDatabase& db, const std::map<QString, int>& star
         EXPECT_GE(c.value(1).toInt(), c.value(2).toInt()) << c.value(0).toString().toStdString();
 }
 
+// Five products with 1000 in stock each and three customers, few so that the commit loops keep
+// meeting on the same rows; the data module closed for them. Gives the starting stock.
+std::map<QString, int> fillForCommitLoop(StoreFixture& f)
+{
+    std::map<QString, int> start;
+    for (int p = 1; p <= 5; ++p) {
+        f.sql("INSERT INTO Sangpum (SangCode, SangName, Jaego) VALUES (?, ?, 1000)", {QString::asprintf("P%d", p), "상품"});
+        start[QString::asprintf("P%d", p)] = 1000;
+    }
+    for (int c = 1; c <= 3; ++c)
+        f.sql("INSERT INTO Gomast (Gono, gLevel) VALUES (?, 'VIP')", {QString::asprintf("%05d", c)});
+    f.closeDm();
+    return start;
+}
+
 } // namespace
 
-TEST(Transactions, RandomCommitsAndReversalsKeepEveryTotal)
+TEST_P(Transactions, RandomCommitsAndReversalsKeepEveryTotal)
 {
-    Shop s;
+    Shop s(GetParam());
     QRandomGenerator rng(77);
     std::map<QString, int> start;
     for (int p = 1; p <= 5; ++p) {
@@ -403,17 +453,10 @@ TEST(Transactions, RandomCommitsAndReversalsKeepEveryTotal)
     expectInvariants(s.db(), start);
 }
 
-TEST(Transactions, KilledInTheMiddleOfCommitsLeavesNoHalfTransaction)
+TEST_P(Transactions, KilledInTheMiddleOfCommitsLeavesNoHalfTransaction)
 {
-    StoreFixture f;
-    std::map<QString, int> start;
-    for (int p = 1; p <= 5; ++p) {
-        f.sql("INSERT INTO Sangpum (SangCode, SangName, Jaego) VALUES (?, ?, 1000)", {QString::asprintf("P%d", p), "상품"});
-        start[QString::asprintf("P%d", p)] = 1000;
-    }
-    for (int c = 1; c <= 3; ++c)
-        f.sql("INSERT INTO Gomast (Gono, gLevel) VALUES (?, 'VIP')", {QString::asprintf("%05d", c)});
-    f.closeDm();
+    StoreFixture f(GetParam());
+    const std::map<QString, int> start = fillForCommitLoop(f);
 
     const QString program = QStringLiteral(KELDA_FIXTURE_BIN_DIR "/commit-loop");
     QRandomGenerator rng(4242);
@@ -429,4 +472,84 @@ TEST(Transactions, KilledInTheMiddleOfCommitsLeavesNoHalfTransaction)
     f.openDm();
     ASSERT_GT(f.count("Pay"), 0);
     expectInvariants(f.db(), start);
+}
+
+// Several counters of one shop share a server store (the file store serves one counter: its
+// work tables, the cart among them, belong to the one program that has the file).
+TEST(TransactionsOnServer, SeveralCountersAtOnceLoseNoUpdate)
+{
+    StoreFixture f(Backend::Postgres);
+    const std::map<QString, int> start = fillForCommitLoop(f);
+
+    const QString program = QStringLiteral(KELDA_FIXTURE_BIN_DIR "/commit-loop");
+    std::vector<std::unique_ptr<QProcess>> counters;
+    for (int i = 0; i < 4; ++i) {
+        counters.push_back(std::make_unique<QProcess>());
+        counters.back()->start(program, {QString::number(100 + i), QStringLiteral("3")});
+        ASSERT_TRUE(counters.back()->waitForStarted(10000));
+    }
+    long total = 0;
+    for (auto& c : counters) {
+        ASSERT_TRUE(c->waitForFinished(120000));
+        const QString out = QString::fromLocal8Bit(c->readAllStandardOutput());
+        EXPECT_EQ(c->exitCode(), 0) << c->readAllStandardError().toStdString();
+        const qsizetype at = out.indexOf(QStringLiteral("ops "));
+        ASSERT_GE(at, 0) << out.toStdString();
+        const long ops = out.mid(at + 4).trimmed().toLong();
+        EXPECT_GT(ops, 0) << "every counter got its work done";
+        total += ops;
+    }
+
+    f.openDm();
+    expectInvariants(f.db(), start);
+    EXPECT_EQ(store::scalar(f.db(), "SELECT COUNT(*) - COUNT(DISTINCT SalesCode) FROM Pay").toInt(), 0) << "codes unique";
+    // Every commit took a number of the day; reversals give none back.
+    EXPECT_GE(store::scalar(f.db(), "SELECT Cnt FROM SalesCode WHERE GDate = '2026-12-15'").toLongLong(), f.count("Pay"));
+    EXPECT_EQ(f.count("SalesCode"), 1) << "one counter row for the day, however many counters started it";
+    // A customer counts one visit a day, however many counters serve them at once.
+    EXPECT_EQ(store::scalar(f.db(), "SELECT MAX(Incount) FROM Gomast").toInt(), 1);
+    RecordProperty("operations", int(total));
+}
+
+TEST_P(Transactions, AConflictWithAnotherCounterRunsTheOperationAgainThenReports)
+{
+    StoreFixture f(GetParam());
+    const QSqlDatabase db = f.db();
+    auto customers = [&] { return f.count("Gomast"); };
+
+    int runs = 0;
+    store::inTransaction(db, [&] {
+        ++runs;
+        f.sql("INSERT INTO Gomast (Gono) VALUES (?)", {QString::number(runs)});
+        if (runs < 3)
+            throw StoreError("deadlock detected", runs == 1 ? "40P01" : "40001");
+    });
+    EXPECT_EQ(runs, 3);
+    EXPECT_EQ(customers(), 1) << "the failed runs left nothing behind";
+    EXPECT_EQ(store::scalar(db, "SELECT Gono FROM Gomast").toString(), "3");
+
+    runs = 0;
+    try {
+        store::inTransaction(db, [&] {
+            ++runs;
+            f.sql("INSERT INTO Gomast (Gono) VALUES ('x')");
+            throw StoreError("could not serialize access", "40001");
+        });
+        ADD_FAILURE() << "a conflict that never passes is reported";
+    } catch (const StoreError& e) {
+        EXPECT_EQ(runs, store::kConflictAttempts);
+        EXPECT_TRUE(e.message().contains(QStringLiteral("저장하지 못했습니다"))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains("could not serialize access"));
+    }
+    EXPECT_EQ(customers(), 1);
+
+    // Any other error ends the operation at once.
+    runs = 0;
+    EXPECT_THROW(store::inTransaction(db, [&] {
+        ++runs;
+        f.sql("INSERT INTO NoSuchTable VALUES (1)");
+    }),
+                 StoreError);
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(customers(), 1);
 }

@@ -1,5 +1,7 @@
-// The start-up step against real database files: what a first start makes, that later starts
-// change nothing, and how lost tables and indexes come back.
+// The start-up step against real stores (the SQLite file and a PostgreSQL database): what a
+// first start makes, that later starts change nothing, and how lost tables and indexes come
+// back; and the refusal of the file store on a network share.
+#include "platform/file_system.h"
 #include "platform/ini_file.h"
 #include "store/create_db.h"
 #include "store/schema.h"
@@ -12,13 +14,20 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
 #include <gtest/gtest.h>
 
 using namespace kelda;
+using kelda::test::Backend;
+using kelda::test::StoreChoice;
+using kelda::test::StoreFixture;
 using kelda::test::TempHome;
+
+class CreateDb : public kelda::test::BackendTest {};
+KELDA_ON_BOTH_STORES(CreateDb);
 
 namespace {
 
@@ -34,15 +43,15 @@ struct Connection {
     QSqlDatabase db;
 };
 
-// Every schema object and every row, so that "nothing changed" can be compared whole.
+// Every table's columns and indexes and every row, so that "nothing changed" can be compared
+// whole.
 QByteArray fingerprint(const QString& dataDir)
 {
     Connection c(dataDir);
     QCryptographicHash h(QCryptographicHash::Sha256);
-    QSqlQuery m = store::exec(c.db, QStringLiteral("SELECT type, name, sql FROM sqlite_master ORDER BY name"));
-    while (m.next())
-        h.addData((m.value(0).toString() + m.value(1).toString() + m.value(2).toString()).toUtf8());
     for (const TableDef& t : schemaTables()) {
+        h.addData((t.name + store::columnNames(c.db, t.name).join(u',') + store::indexNames(c.db, t.name).join(u','))
+                      .toUtf8());
         QSqlQuery q = store::exec(c.db, QStringLiteral("SELECT * FROM \"%1\" ORDER BY 1").arg(t.name));
         while (q.next())
             for (int i = 0; i < q.record().count(); ++i)
@@ -53,29 +62,46 @@ QByteArray fingerprint(const QString& dataDir)
 
 QStringList indexesOf(const QSqlDatabase& db, const QString& table)
 {
-    QStringList out;
-    QSqlQuery q = store::exec(
-        db, QStringLiteral("SELECT name FROM sqlite_master WHERE type='index' AND tbl_name=? AND sql IS NOT NULL ORDER BY name"),
-        {table});
-    while (q.next())
-        out.append(q.value(0).toString());
-    return out;
+    return store::indexNames(db, table);
+}
+
+// Whether the engine answers the statement through the named index.
+bool usesIndex(const QSqlDatabase& db, const QString& sql, const QString& index)
+{
+    QString plan;
+    if (store::engineOf(db) == store::Engine::Postgres) {
+        // A small table reads fastest without an index; ask what the server would use otherwise.
+        store::exec(db, "SET enable_seqscan = off");
+        QSqlQuery q = store::exec(db, "EXPLAIN " + sql);
+        while (q.next())
+            plan += q.value(0).toString();
+        store::exec(db, "SET enable_seqscan = on");
+    } else {
+        QSqlQuery q = store::exec(db, "EXPLAIN QUERY PLAN " + sql);
+        while (q.next())
+            plan += q.value(3).toString();
+    }
+    return plan.contains(index);
 }
 
 } // namespace
 
-TEST(CreateDb, FirstStartMakesAliasDirectoryTablesIndexesAndTheSettingsRow)
+TEST_P(CreateDb, FirstStartMakesAliasDirectoryTablesIndexesAndTheSettingsRow)
 {
     TempHome home;
+    StoreChoice store(GetParam(), home.path());
     CreateDB();
 
     const QString dataDir = QDir(home.path()).filePath(QStringLiteral("Data"));
     EXPECT_EQ(AliasDataPath(QStringLiteral("Kelda")), dataDir);
     EXPECT_EQ(IniFile(home.file(QStringLiteral("Kelda.ini"))).readString(QStringLiteral("Alias"), QStringLiteral("Kelda")),
               dataDir);
-    ASSERT_TRUE(QFile::exists(store::databasePath(dataDir)));
+    EXPECT_TRUE(QFileInfo(dataDir).isDir());
+    // The file store lives in the data directory; the server store leaves no file there.
+    EXPECT_EQ(QFile::exists(store::databasePath(dataDir)), GetParam() == Backend::Sqlite);
 
     Connection c(dataDir);
+    EXPECT_EQ(store::engineOf(c.db), GetParam() == Backend::Sqlite ? store::Engine::Sqlite : store::Engine::Postgres);
     ASSERT_EQ(schemaTables().size(), 20);
     for (const TableDef& t : schemaTables()) {
         ASSERT_TRUE(store::tableExists(c.db, t.name)) << t.fileName.toStdString();
@@ -84,11 +110,12 @@ TEST(CreateDb, FirstStartMakesAliasDirectoryTablesIndexesAndTheSettingsRow)
             expected.append(store::sqlIndexName(t, ix));
         expected.sort();
         EXPECT_EQ(indexesOf(c.db, t.name), expected) << t.fileName.toStdString();
-        // Fields in the order of the schema.
-        const QSqlRecord rec = c.db.record(t.name);
-        ASSERT_EQ(rec.count(), t.fields.size());
-        for (int i = 0; i < rec.count(); ++i)
-            EXPECT_EQ(rec.fieldName(i), t.fields[i].name);
+        // Fields in the order of the schema; the server keeps names as unquoted SQL names
+        // fold, in lower case.
+        const QStringList columns = store::columnNames(c.db, t.name);
+        ASSERT_EQ(columns.size(), t.fields.size()) << t.fileName.toStdString();
+        for (int i = 0; i < columns.size(); ++i)
+            EXPECT_EQ(columns[i], GetParam() == Backend::Sqlite ? t.fields[i].name : t.fields[i].name.toLower());
     }
 
     QSqlQuery s = store::exec(c.db, QStringLiteral("SELECT * FROM Setup"));
@@ -110,26 +137,27 @@ TEST(CreateDb, FirstStartMakesAliasDirectoryTablesIndexesAndTheSettingsRow)
     EXPECT_EQ(store::scalar(c.db, "SELECT COUNT(*) FROM Damdang").toInt(), 0);
 }
 
-TEST(CreateDb, AliasInAnotherCaseOrWithBlanksCountsAsExisting)
+TEST_P(CreateDb, AliasInAnotherCaseOrWithBlanksCountsAsExisting)
 {
     TempHome home;
+    StoreChoice store(GetParam(), home.path());
     const QString custom = QDir(home.path()).filePath(QStringLiteral("Elsewhere"));
     QDir().mkpath(custom);
     QFile ini(home.file(QStringLiteral("Kelda.ini")));
-    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(ini.open(QIODevice::Append));
     ini.write(QStringLiteral("[alias]\r\n  kELDA  = %1\r\n").arg(custom).toUtf8());
     ini.close();
 
     CreateDB();
     EXPECT_EQ(IniFile(ini.fileName()).keys(QStringLiteral("Alias")).size(), 1);
     EXPECT_EQ(AliasDataPath(QStringLiteral("Kelda")), custom);
-    EXPECT_TRUE(QFile::exists(store::databasePath(custom)));
+    EXPECT_EQ(QFile::exists(store::databasePath(custom)), GetParam() == Backend::Sqlite);
     EXPECT_FALSE(QDir(home.path()).exists(QStringLiteral("Data")));
 }
 
-TEST(CreateDb, SecondStartChangesNothing)
+TEST_P(CreateDb, SecondStartChangesNothing)
 {
-    kelda::test::StoreFixture f;
+    StoreFixture f(GetParam());
     f.sql("INSERT INTO Gomast (Gono, gName) VALUES ('00001', '홍길동')");
     f.sql("DELETE FROM Setup");
     f.closeDm();
@@ -141,9 +169,9 @@ TEST(CreateDb, SecondStartChangesNothing)
         << "a deleted settings row never comes back";
 }
 
-TEST(CreateDb, DroppedTableComesBackEmptyWithItsIndexesOthersKeepRows)
+TEST_P(CreateDb, DroppedTableComesBackEmptyWithItsIndexesOthersKeepRows)
 {
-    kelda::test::StoreFixture f;
+    StoreFixture f(GetParam());
     f.sql("INSERT INTO Zipcode (Zipcode, Dong) VALUES ('123456', '역삼동')");
     f.sql("INSERT INTO Sangpum (SangCode, SangName) VALUES ('000100001', '우유')");
     f.sql("DROP TABLE Zipcode");
@@ -157,14 +185,14 @@ TEST(CreateDb, DroppedTableComesBackEmptyWithItsIndexesOthersKeepRows)
     EXPECT_EQ(store::scalar(c.db, "SELECT SangName FROM Sangpum").toString(), "우유");
 }
 
-TEST(CreateDb, LostIndexesAreRebuiltWithoutTouchingRows)
+TEST_P(CreateDb, LostIndexesAreRebuiltWithoutTouchingRows)
 {
-    kelda::test::StoreFixture f;
+    StoreFixture f(GetParam());
     for (int i = 0; i < 50; ++i)
         f.sql("INSERT INTO Sangpum (SangCode, BarCode, SangName, Jaego) VALUES (?, ?, ?, ?)",
               {QString::asprintf("0001%05d", i), QString::number(8800000000000LL + i), QStringLiteral("상품%1").arg(i), i});
     for (const char* ix : {"iSangCode", "iBarCode", "iSangName"})
-        f.sql(QStringLiteral("DROP INDEX Sangpum_%1").arg(QLatin1String(ix)));
+        f.sql(QStringLiteral("DROP INDEX \"Sangpum_%1\"").arg(QLatin1String(ix)));
     f.closeDm();
     const QByteArray rowsBefore = [] {
         Connection c(DataDir);
@@ -186,14 +214,14 @@ TEST(CreateDb, LostIndexesAreRebuiltWithoutTouchingRows)
             h.addData(q.value(i).toString().toUtf8() + '|');
     EXPECT_EQ(h.result(), rowsBefore);
     // The rebuilt index is the one lookups use.
-    QSqlQuery plan = store::exec(c.db, "EXPLAIN QUERY PLAN SELECT * FROM Sangpum WHERE BarCode = '8800000000007'");
-    ASSERT_TRUE(plan.next());
-    EXPECT_TRUE(plan.value(3).toString().contains("iBarCode")) << plan.value(3).toString().toStdString();
+    EXPECT_TRUE(usesIndex(c.db, "SELECT * FROM Sangpum WHERE BarCode = '8800000000007'", "Sangpum_iBarCode"));
+    EXPECT_FALSE(usesIndex(c.db, "SELECT * FROM Sangpum WHERE InPay = 7", "Sangpum_iBarCode"));
 }
 
-TEST(CreateDb, DataDirectoryThatCannotBeMadeEndsWithItsMessage)
+TEST_P(CreateDb, DataDirectoryThatCannotBeMadeEndsWithItsMessage)
 {
     TempHome home;
+    StoreChoice store(GetParam(), home.path());
     // The alias points below a file: the directory cannot be created.
     QFile blocker(home.file(QStringLiteral("blocker")));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
@@ -215,4 +243,48 @@ TEST(CreateDb, TableNamesMatchWithoutRegardToCaseOrExtension)
     EXPECT_EQ(findTable("GAEJUNG.DB")->name, "GaeJung");
     EXPECT_EQ(findTable("Account.Db")->name, "Account");
     EXPECT_EQ(findTable("Nothing.DB"), nullptr);
+}
+
+TEST(CreateDb, NetworkFileSystemsAreToldFromLocalOnes)
+{
+    struct Case {
+        qint64 type;
+        const char* name; // empty: local
+    };
+    const Case cases[] = {
+        {0x6969, "NFS"},       {0x517B, "SMB"},   {0xFF534D42, "CIFS"}, {0xFE534D42, "SMB2"},
+        {0x5346414F, "AFS"},   {0x01021997, "9P"}, {0x00C36400, "Ceph"},
+        {0xEF53, ""} /* ext4 */, {0x01021994, ""} /* tmpfs */, {0x9123683E, ""} /* btrfs */,
+        {0x58465342, ""} /* xfs */, {0x794C7630, ""} /* overlay */, {0x4D44, ""} /* vfat */,
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(networkFileSystemName(c.type), QString::fromLatin1(c.name)) << std::hex << c.type;
+    for (const char* name : {"nfs", "nfs4", "cifs", "smb3", "smbfs", "9p", "fuse.sshfs"})
+        EXPECT_FALSE(networkFileSystemNameOf(QString::fromLatin1(name)).isEmpty()) << name;
+    for (const char* name : {"ext4", "xfs", "btrfs", "tmpfs", "overlay", "vfat", "ntfs", ""})
+        EXPECT_TRUE(networkFileSystemNameOf(QString::fromLatin1(name)).isEmpty()) << name;
+    // The temporary folder of the tests is on a local disk.
+    TempHome home;
+    EXPECT_EQ(networkFileSystemOf(home.path()), QString());
+}
+
+TEST(CreateDb, RefusalOfANetworkShareNamesServerMode)
+{
+    const QString text = NetworkShareRefusal(QStringLiteral("/mnt/shop/Data"), QStringLiteral("NFS"));
+    EXPECT_TRUE(text.contains(QStringLiteral("NFS")));
+    EXPECT_TRUE(text.contains(QStringLiteral("/mnt/shop/Data")));
+    EXPECT_TRUE(text.contains(QStringLiteral("서버 모드")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Driver=postgres")));
+}
+
+TEST(CreateDb, UnknownStoreDriverEndsTheStartWithItsMessage)
+{
+    TempHome home;
+    IniFile(home.file(QStringLiteral("Kelda.ini"))).writeString(QStringLiteral("Store"), QStringLiteral("Driver"), "oracle");
+    try {
+        CreateDB();
+        FAIL() << "CreateDB should have refused the driver";
+    } catch (const StartupError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("oracle"))) << e.message().toStdString();
+    }
 }

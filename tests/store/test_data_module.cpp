@@ -1,4 +1,4 @@
-// The data module on a real database: cursors, the customer with the transactions and
+// The data module on a real database (the SQLite file and a PostgreSQL database): cursors, the customer with the transactions and
 // consultations that follow it, grid models, display formats, field widths and transactions.
 #include "store/dm.h"
 #include "store/store.h"
@@ -12,6 +12,9 @@
 
 using namespace kelda;
 using kelda::test::StoreFixture;
+
+class DataModule : public kelda::test::BackendTest {};
+KELDA_ON_BOTH_STORES(DataModule);
 
 namespace {
 
@@ -38,9 +41,9 @@ QStringList payDates(TableCursor& pay)
 
 } // namespace
 
-TEST(DataModule, OpensEveryCursorWithItsDataSource)
+TEST_P(DataModule, OpensEveryCursorWithItsDataSource)
 {
-    StoreFixture f;
+    StoreFixture f(GetParam());
     ASSERT_EQ(f.dm().cursors().size(), 18);
     for (TableCursor* c : f.dm().cursors())
         EXPECT_TRUE(c->isOpen()) << c->objectName().toStdString();
@@ -60,9 +63,9 @@ TEST(DataModule, OpensEveryCursorWithItsDataSource)
     EXPECT_EQ(Dm, nullptr);
 }
 
-TEST(DataModule, PayAndYeyakFollowTheCurrentCustomerNewestFirst)
+TEST_P(DataModule, PayAndYeyakFollowTheCurrentCustomerNewestFirst)
 {
-    StoreFixture f;
+    StoreFixture f(GetParam());
     TDm& dm = f.dm();
     addCustomer(dm, "00001", "김철수");
     addCustomer(dm, "00002", "이영희");
@@ -101,9 +104,9 @@ TEST(DataModule, PayAndYeyakFollowTheCurrentCustomerNewestFirst)
     EXPECT_EQ(dm.DbPay->recordCount(), 0);
 }
 
-TEST(DataModule, CursorMovesLocatesEditsAndDeletesAcrossPages)
+TEST_P(DataModule, CursorMovesLocatesEditsAndDeletesAcrossPages)
 {
-    StoreFixture f;
+    StoreFixture f(GetParam());
     TableCursor& c = *f.dm().DbGomast;
     {
         Transaction tx(f.db());
@@ -162,9 +165,9 @@ TEST(DataModule, CursorMovesLocatesEditsAndDeletesAcrossPages)
     EXPECT_EQ(f.count("Gomast"), 0);
 }
 
-TEST(DataModule, TextOverItsWidthInCp949BytesIsRefusedNeverCut)
+TEST_P(DataModule, TextOverItsWidthInCp949BytesIsRefusedNeverCut)
 {
-    StoreFixture f;
+    StoreFixture f(GetParam());
     TableCursor& c = *f.dm().DbGomast;
     c.append();
     // gName holds 20 bytes: ten syllables fit, eleven do not; 똠 is a two-byte CP949 character too.
@@ -181,9 +184,9 @@ TEST(DataModule, TextOverItsWidthInCp949BytesIsRefusedNeverCut)
     EXPECT_THROW(c.locate("Nothing", 1), StoreError);
 }
 
-TEST(DataModule, TransactionCommitsWholeOrNotAtAll)
+TEST_P(DataModule, TransactionCommitsWholeOrNotAtAll)
 {
-    StoreFixture f;
+    StoreFixture f(GetParam());
     auto customers = [&] { return f.count("Gomast"); };
     try {
         Transaction tx(f.db());
@@ -219,9 +222,9 @@ TEST(DataModule, TransactionCommitsWholeOrNotAtAll)
     EXPECT_EQ(customers(), 1);
 }
 
-TEST(DataModule, FieldsShowTheirLabelsAndDisplayFormats)
+TEST_P(DataModule, FieldsShowTheirLabelsAndDisplayFormats)
 {
-    StoreFixture f;
+    StoreFixture f(GetParam());
     TDm& dm = f.dm();
     addCustomer(dm, "00001", "박민수");
     dm.DbGomast->edit();
@@ -241,9 +244,9 @@ TEST(DataModule, FieldsShowTheirLabelsAndDisplayFormats)
     EXPECT_EQ(dm.DsSangpum->data(dm.DsSangpum->index(0, dm.DsSangpum->columnOf("DcRate"))).toString(), "12.5");
 }
 
-TEST(DataModule, QueryNumberColumnsShowThousandsAndMinus)
+TEST_P(DataModule, QueryNumberColumnsShowThousandsAndMinus)
 {
-    StoreFixture f;
+    StoreFixture f(GetParam());
     f.sql("INSERT INTO Pay (Gono, SumPay, Bigo) VALUES ('1', 2000000, 'a'), ('1', 345678, 'b'), ('2', -5, 'c')");
     SqlQuery& q = *f.dm().DmQuery;
     q.setSql("SELECT Gono, SUM(SumPay) AS 합계, COUNT(*) AS 건수 FROM Pay WHERE Gono >= :P0 GROUP BY Gono ORDER BY Gono");

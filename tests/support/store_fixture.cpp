@@ -7,7 +7,9 @@
 
 namespace kelda::test {
 
-StoreFixture::StoreFixture(bool open)
+StoreFixture::StoreFixture(bool open) : StoreFixture(Backend::Sqlite, open) {}
+
+StoreFixture::StoreFixture(Backend backend, bool open) : choice_(backend, home_.path())
 {
     CreateDB();
     if (open)

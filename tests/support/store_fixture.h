@@ -1,7 +1,9 @@
 #pragma once
 // A started data store in a fresh program home: CreateDB has run and, when asked, the data
-// module is open. Tests read and change the real database file.
+// module is open. Tests read and change the real database: the SQLite file, or a database of
+// its own on the PostgreSQL test server.
 #include "store/dm.h"
+#include "store_backend.h"
 #include "temp_home.h"
 
 #include <QSqlDatabase>
@@ -13,8 +15,10 @@ namespace kelda::test {
 class StoreFixture {
 public:
     explicit StoreFixture(bool openDm = true);
+    explicit StoreFixture(Backend backend, bool openDm = true);
     ~StoreFixture();
 
+    Backend backend() const { return choice_.backend(); }
     TDm& dm() { return *dm_; }
     const TempHome& home() const { return home_; }
     QSqlDatabase db() const;
@@ -27,6 +31,7 @@ public:
 
 private:
     TempHome home_;
+    StoreChoice choice_;
     std::unique_ptr<TDm> dm_;
 };
 
