@@ -28,7 +28,10 @@ struct PointRates {
 // everything else the silver rates.
 PointRates SelectPointRates(const QString& customerLevel);
 
-// The figures of a sale or return as the sale entry gives them, all positive.
+// The figures of a sale or return as the sale entry gives them, all positive. Money is never
+// rounded on its way to the store: a line discount of 1,234.5 won is stored as such in the
+// line and in the transaction's total, so that the transaction always equals the sum of its
+// lines; only what the boxes and grids show is rounded to whole won.
 struct SaleFigures {
     double total = 0;       // T: cart amounts before discount
     double discount = 0;    // D

@@ -2,6 +2,7 @@
 
 #include "store/store.h"
 #include "store/table_cursor.h"
+#include "text/format_float.h"
 
 #include <QSqlQuery>
 
@@ -10,16 +11,6 @@
 #include <limits>
 
 namespace kelda::stock {
-
-QString NotIntegerMessage(const QString& text)
-{
-    return QStringLiteral("'%1'은(는) 올바른 정수가 아닙니다.").arg(text);
-}
-
-QString NotNumberMessage(const QString& text)
-{
-    return QStringLiteral("'%1'은(는) 올바른 숫자가 아닙니다.").arg(text);
-}
 
 int ToInteger(const QString& text)
 {
@@ -51,16 +42,10 @@ int ToInteger(const QString& text)
 
 double ToNumber(const QString& text)
 {
-    QString s = text;
-    s.remove(u',');
-    s = s.trimmed();
-    if (s.isEmpty())
-        return 0;
-    bool ok = false;
-    const double v = s.toDouble(&ok);
-    if (!ok || !std::isfinite(v))
+    const std::optional<double> v = ParseNumberText(text);
+    if (!v)
         throw StoreError(NotNumberMessage(text));
-    return v;
+    return *v;
 }
 
 QString NextSupplierCode(const QSqlDatabase& db)

@@ -18,9 +18,6 @@ namespace kelda::stock {
 int ToInteger(const QString& text);
 // A number as typed, "," removed; an empty text is 0. Throws StoreError otherwise.
 double ToNumber(const QString& text);
-// The conversion messages, for screens that check before converting.
-QString NotIntegerMessage(const QString& text);
-QString NotNumberMessage(const QString& text);
 
 // "0001" upwards: one above the code of the last supplier in code order.
 QString NextSupplierCode(const QSqlDatabase& db);

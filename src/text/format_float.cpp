@@ -94,4 +94,28 @@ QString FormatFloat(const QString& format, double value)
     return formatSection(sections[0], value, false);
 }
 
+std::optional<double> ParseNumberText(const QString& text)
+{
+    QString s = text;
+    s.remove(u',');
+    s = s.trimmed();
+    if (s.isEmpty())
+        return 0.0;
+    bool ok = false;
+    const double v = s.toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+QString NotNumberMessage(const QString& text)
+{
+    return QStringLiteral("'%1'은(는) 올바른 숫자가 아닙니다.").arg(text);
+}
+
+QString NotIntegerMessage(const QString& text)
+{
+    return QStringLiteral("'%1'은(는) 올바른 정수가 아닙니다.").arg(text);
+}
+
 } // namespace kelda

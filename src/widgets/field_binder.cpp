@@ -3,6 +3,7 @@
 #include "store/schema.h"
 #include "store/table_cursor.h"
 #include "text/cp949.h"
+#include "widgets/money_edit.h"
 
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
@@ -23,10 +24,38 @@ QValidator::State Cp949LengthValidator::validate(QString& input, int& pos) const
     return cp949::byteLength(input) <= maxBytes_ ? Acceptable : Invalid;
 }
 
+void writeIfChanged(TableCursor& cursor, const QString& field, const QVariant& value)
+{
+    const FieldDef* f = cursor.table().field(field);
+    bool same = false;
+    switch (f ? f->type : FieldType::Text) {
+    case FieldType::Float:
+        same = cursor.number(field) == value.toDouble();
+        break;
+    case FieldType::Integer:
+    case FieldType::AutoInc:
+        same = cursor.value(field).toLongLong() == value.toLongLong();
+        break;
+    case FieldType::Boolean:
+        same = cursor.boolean(field) == value.toBool();
+        break;
+    default:
+        same = cursor.text(field) == value.toString();
+        break;
+    }
+    if (!same)
+        cursor.setValue(field, value);
+}
+
 void FieldBinder::bind(QLineEdit* edit, const QString& field)
 {
     if (const FieldDef* f = cursor_.table().field(field); f && f->isText())
         edit->setValidator(new Cp949LengthValidator(f->width, edit));
+    bindings_.append({edit, field});
+}
+
+void FieldBinder::bind(MoneyEdit* edit, const QString& field)
+{
     bindings_.append({edit, field});
 }
 
@@ -45,16 +74,20 @@ void FieldBinder::bind(QPlainTextEdit* edit, const QString& field)
 
 void FieldBinder::load()
 {
-    for (const Binding& b : bindings_) {
+    for (Binding& b : bindings_) {
         const QString text = cursor_.text(b.field);
-        if (auto* e = qobject_cast<QLineEdit*>(b.widget)) {
+        if (auto* m = qobject_cast<MoneyEdit*>(b.widget)) {
+            m->setValue(cursor_.number(b.field));
+        } else if (auto* e = qobject_cast<QLineEdit*>(b.widget)) {
             e->setText(text);
         } else if (auto* c = qobject_cast<QComboBox*>(b.widget)) {
-            const int i = c->findText(text);
-            if (c->isEditable())
+            if (c->isEditable()) {
                 c->setCurrentText(text);
-            else
-                c->setCurrentIndex(i);
+            } else {
+                c->setCurrentIndex(c->findText(text));
+                c->setPlaceholderText(c->currentIndex() < 0 ? text : QString());
+            }
+            b.loadedIndex = c->currentIndex();
         } else if (auto* p = qobject_cast<QPlainTextEdit*>(b.widget)) {
             p->setPlainText(text);
         }
@@ -64,15 +97,17 @@ void FieldBinder::load()
 void FieldBinder::store()
 {
     for (const Binding& b : bindings_) {
-        QString text;
-        if (auto* e = qobject_cast<QLineEdit*>(b.widget))
-            text = e->text();
-        else if (auto* c = qobject_cast<QComboBox*>(b.widget))
-            text = c->currentText();
-        else if (auto* p = qobject_cast<QPlainTextEdit*>(b.widget))
-            text = p->toPlainText();
-        if (cursor_.text(b.field) != text)
-            cursor_.setValue(b.field, text);
+        if (auto* m = qobject_cast<MoneyEdit*>(b.widget)) {
+            writeIfChanged(cursor_, b.field, m->number());
+        } else if (auto* e = qobject_cast<QLineEdit*>(b.widget)) {
+            writeIfChanged(cursor_, b.field, e->text());
+        } else if (auto* c = qobject_cast<QComboBox*>(b.widget)) {
+            // Nothing chosen since the box was filled: the stored value stays, listed or not.
+            if (c->isEditable() || c->currentIndex() != b.loadedIndex)
+                writeIfChanged(cursor_, b.field, c->currentText());
+        } else if (auto* p = qobject_cast<QPlainTextEdit*>(b.widget)) {
+            writeIfChanged(cursor_, b.field, p->toPlainText());
+        }
     }
 }
 

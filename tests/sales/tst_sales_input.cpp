@@ -292,6 +292,60 @@ private slots:
         QCOMPARE(pay.value("NetPay").toDouble(), 24000.0 - discount - 16000.0);
     }
 
+    // The boxes show whole won, but what is stored is what the lines hold: a discount of
+    // 1,234.5 on one line is 1,234.5 in the transaction as well, and the payment adds up.
+    void aDiscountTheBoxesRoundIsStoredAsTheLinesHoldIt()
+    {
+        f_->sql("INSERT INTO Sangpum (ComCode, SangCode, BarCode, SangName, InPay, Danga, DcRate, Jaego, SafeJaego, "
+                "Prnstatus) VALUES ('0001', 'A003', 'T12345', '홍차', 8000, 12345, 10, 5, 0, 0)");
+        Dm->DbSangpum->refresh();
+        auto d = open();
+        scan(d.get(), QStringLiteral("T12345"));
+        QCOMPARE(child<QLineEdit>(d.get(), "edtSumDcPay")->text(), QStringLiteral("1,235"));
+        QCOMPARE(money(d.get(), "edtSumDcPay"), 1234.5);
+        // Passing through the boxes changes nothing either.
+        for (const char* box : {"edtSumDcPay", "edtCardPay", "edtUsePay", "edtCashPay"}) {
+            child<QWidget>(d.get(), box)->setFocus();
+            QTest::keyClick(child<QWidget>(d.get(), box), Qt::Key_Down);
+        }
+        key(d.get(), Qt::Key_F9);
+        QVERIFY(!d->isVisible());
+        QVERIFY2(messages_->texts.isEmpty(), qPrintable(messages_->texts.join('|')));
+
+        const QSqlRecord pay = payRow();
+        const QString code = pay.value("SalesCode").toString();
+        QCOMPARE(pay.value("DcPay").toDouble(), 1234.5);
+        QCOMPARE(value("SELECT SUM(DcPay) FROM Sales WHERE SalesCode = ?", {code}).toDouble(), 1234.5);
+        QCOMPARE(pay.value("CashPay").toDouble(), 11110.5);
+        QCOMPARE(pay.value("MiPay").toDouble(), 0.0);
+        QCOMPARE(pay.value("CashPay").toDouble() + pay.value("CreditPay").toDouble() + pay.value("UsePoint").toDouble()
+                     + pay.value("MiPay").toDouble() + pay.value("DcPay").toDouble(),
+                 pay.value("SumPay").toDouble());
+    }
+
+    // A line loaded for "수정" keeps the price it holds when only the quantity is changed.
+    void changingTheQuantityKeepsTheFractionalPrice()
+    {
+        f_->sql("INSERT INTO SalesTmp (SangCode, BarCode, SangName, InPay, Danga, Su, DcRate, DcPay, SumPay) VALUES "
+                "('A009', 'Z9', '국화차', 200.25, 333.33, 3, 12.25, 100.5, 999.99)");
+        Dm->DbSalesTemp->refresh();
+        auto d = open();
+        auto* grid = child<DbGrid>(d.get(), "DBGrid1");
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_Return);
+        QCOMPARE(child<QPushButton>(d.get(), "btnAdd")->text(), QStringLiteral("수정"));
+        type(d.get(), "edtSu", "2");
+        child<QPushButton>(d.get(), "btnAdd")->click();
+        QSqlQuery line = f_->sql("SELECT InPay, Danga, Su, DcRate, DcPay, SumPay FROM SalesTmp");
+        QVERIFY(line.next());
+        QCOMPARE(line.value(0).toDouble(), 200.25);
+        QCOMPARE(line.value(1).toDouble(), 333.33);
+        QCOMPARE(line.value(2).toDouble(), 2.0);
+        QCOMPARE(line.value(3).toDouble(), 12.25);
+        QCOMPARE(line.value(4).toDouble(), 2 * 333.33 * 12.25 / 100);
+        QCOMPARE(line.value(5).toDouble(), 2 * 333.33);
+    }
+
     void cardCompanyFollowsTheCardAmountAndStays()
     {
         auto d = open();

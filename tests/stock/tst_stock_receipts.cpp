@@ -350,6 +350,48 @@ private slots:
         QCOMPARE(Dm->DbSangInOut->state(), TableCursor::State::Browse);
     }
 
+    // A purchase price the boxes show rounded is recorded as the product holds it, and editing
+    // only the quantity keeps it.
+    void fractionalPurchasePricesStayAsTheyAre_data()
+    {
+        QTest::addColumn<double>("price");
+        QTest::addColumn<int>("quantity");
+        QTest::newRow("a third of a thousand") << 333.33 << 3;
+        QTest::newRow("half a won") << 1234.5 << 1;
+    }
+    void fractionalPurchasePricesStayAsTheyAre()
+    {
+        QFETCH(double, price);
+        QFETCH(int, quantity);
+        f_->sql("INSERT INTO Sangpum (ComCode, SangCode, BarCode, SangName, InPay, Danga, DcRate, Jaego, SafeJaego, "
+                "Prnstatus) VALUES ('0001', '000100001', '8800001000038', '녹차', ?, 1500, 0, 0, 0, 1)",
+                {price});
+        Dm->DbSangpum->refresh();
+        TFrmSangInOut screen(nullptr, level::Master);
+        screen.show();
+        child<QLineEdit>(&screen, "edtComCode")->setText("0001");
+        receive(screen, "매입", "8800001000038", QString::number(quantity));
+        QCOMPARE(store::scalar(f_->db(), "SELECT Danga FROM SangInOut").toDouble(), price);
+        QCOMPARE(store::scalar(f_->db(), "SELECT OutPay FROM SangInOut").toDouble(), price * quantity);
+
+        selectRowWithNum(screen, store::scalar(f_->db(), "SELECT Num FROM SangInOut").toLongLong());
+        bool edited = false;
+        whenModal("FrmSangInOutEdit", [&](QWidget* w) {
+            auto* su = child<QLineEdit>(w, "edtSu");
+            su->setFocus();
+            su->selectAll();
+            QTest::keyClicks(su, QString::number(quantity + 1));
+            child<QPushButton>(w, "btnApply")->click();
+            edited = !w->isVisible();
+        });
+        screen.editMovement();
+        QVERIFY(edited);
+        QVERIFY2(messages_->texts.isEmpty(), qPrintable(messages_->texts.join('|')));
+        QCOMPARE(store::scalar(f_->db(), "SELECT Danga FROM SangInOut").toDouble(), price);
+        QCOMPARE(store::scalar(f_->db(), "SELECT OutPay FROM SangInOut").toDouble(), price * (quantity + 1));
+        QCOMPARE(stockOf("000100001"), quantity + 1);
+    }
+
     void labelsFromTheEntryLines()
     {
         addProduct("000100001", "8800001000038", "유기농 녹차", 0);

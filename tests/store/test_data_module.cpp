@@ -293,3 +293,27 @@ TEST(FormatFloat, DisplayFormatsOfTheProgram)
         EXPECT_EQ(FormatFloat(QString::fromLatin1(c.format), c.value), QString::fromLatin1(c.expected))
             << c.format << " " << c.value;
 }
+
+TEST(FormatFloat, NumbersAsTyped)
+{
+    struct Case {
+        const char* text;
+        std::optional<double> expected;
+    };
+    const Case cases[] = {
+        {"", 0.0},
+        {"  ", 0.0},
+        {"1,234.5", 1234.5},
+        {" -99.5 ", -99.5},
+        {"333.33", 333.33},
+        {"1,000,000,000,000", 1e12},
+        {"12원", std::nullopt},
+        {"1.2.3", std::nullopt},
+        {"-", std::nullopt},
+        {"1e999", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ParseNumberText(QString::fromUtf8(c.text)), c.expected) << c.text;
+    EXPECT_EQ(NotNumberMessage(QStringLiteral("12원")), QStringLiteral("'12원'은(는) 올바른 숫자가 아닙니다."));
+    EXPECT_EQ(NotIntegerMessage(QStringLiteral("7.5")), QStringLiteral("'7.5'은(는) 올바른 정수가 아닙니다."));
+}

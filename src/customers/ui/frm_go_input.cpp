@@ -273,7 +273,6 @@ TFrmGoInput::TFrmGoInput(QWidget* parent)
     layout->addWidget(pages_);
 
     binder_->load();
-    loadMoney();
     // The choice of solar or lunar derives this year's date; loading the row does not.
     connect(cbBEm_, &QComboBox::currentIndexChanged, this, &TFrmGoInput::deriveBirthday);
     connect(cbMEm_, &QComboBox::currentIndexChanged, this, &TFrmGoInput::deriveAnniversary);
@@ -314,27 +313,8 @@ MoneyEdit* TFrmGoInput::moneyEdit(const char* name, QWidget* page, const QString
 {
     auto* e = new MoneyEdit(page);
     e->setObjectName(QString::fromLatin1(name));
-    money_.append({e, field});
+    binder_->bind(e, field);
     return e;
-}
-
-void TFrmGoInput::loadMoney()
-{
-    for (const auto& [edit, field] : money_)
-        edit->setValue(Dm->DbGomast->number(field));
-}
-
-void TFrmGoInput::storeBoxes()
-{
-    TableCursor& customers = *Dm->DbGomast;
-    binder_->store();
-    for (const auto& [edit, field] : money_) {
-        const std::optional<double> v = edit->value();
-        if (!v)
-            throw StoreError(QStringLiteral("'%1'은(는) 올바른 숫자가 아닙니다.").arg(edit->text()));
-        if (customers.number(field) != *v)
-            customers.setValue(field, *v);
-    }
 }
 
 QString TFrmGoInput::birthDayText() const
@@ -424,7 +404,7 @@ void TFrmGoInput::changeNumber()
 {
     TableCursor& customers = *Dm->DbGomast;
     try {
-        storeBoxes();
+        binder_->store();
         customers.post();
     } catch (const StoreError& e) {
         ShowError(this, e.message());
@@ -444,7 +424,7 @@ void TFrmGoInput::changeNumber()
 void TFrmGoInput::accept()
 {
     try {
-        storeBoxes();
+        binder_->store();
     } catch (const StoreError& e) {
         ShowError(this, e.message());
         return;

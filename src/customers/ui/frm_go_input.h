@@ -66,9 +66,6 @@ private:
     QLineEdit* lineEdit(const char* name, QWidget* page, const QString& field, bool tabStop = true);
     QComboBox* listBox(const char* name, QWidget* page, const QString& field, const QStringList& items);
     MoneyEdit* moneyEdit(const char* name, QWidget* page, const QString& field);
-    void loadMoney();
-    // Writes every box except the date boxes into the row; throws StoreError.
-    void storeBoxes();
     void deriveBirthday();
     void deriveAnniversary();
 
@@ -88,7 +85,6 @@ private:
     QLineEdit* edtPost_[2];
     QLineEdit* edtJusoFirst_[2];
     QLineEdit* edtJusoSecond_[2];
-    QList<QPair<MoneyEdit*, QString>> money_;
     bool activated_ = false;
 };
 

@@ -65,7 +65,8 @@ TFrmDamdangInput::TFrmDamdangInput(bool levelEditable, QWidget* parent) : QDialo
     binder_->bind(cbEm_, QStringLiteral("Em"));
     binder_->load();
     edtBirthDay_->setDateText(staff.text(QStringLiteral("BirthDay")));
-    if (cbEm_->currentIndex() < 0)
+    // A new member starts solar; a stored row keeps what it holds, no calendar included.
+    if (staff.state() == TableCursor::State::Insert && cbEm_->currentIndex() < 0)
         cbEm_->setCurrentIndex(0);
     // The choice fills this year's birthday only when the user makes it.
     connect(cbEm_, &QComboBox::activated, this, &TFrmDamdangInput::fillThisYearBirthday);

@@ -100,8 +100,8 @@ void TFrmCompanyInput::confirm()
     TableCursor* c = Dm->DbCompany;
     try {
         for (auto it = edits_.begin(); it != edits_.end(); ++it)
-            c->setValue(it.key(), it.value()->text());
-        c->setValue(QStringLiteral("Memo"), memo_->toPlainText());
+            writeIfChanged(*c, it.key(), it.value()->text());
+        writeIfChanged(*c, QStringLiteral("Memo"), memo_->toPlainText());
     } catch (const StoreError& e) {
         ShowError(this, e.message());
         return;

@@ -15,6 +15,7 @@
 #include "widgets/db_grid.h"
 #include "widgets/field_binder.h"
 #include "widgets/messages.h"
+#include "widgets/money_edit.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -312,14 +313,15 @@ TFrmSangInoutInput::TFrmSangInoutInput(QWidget* parent, const QString& comCode, 
     limitBytes(sangCode_, 10);
     sangName_ = named(new QLineEdit(this), "edtSangName");
     limitBytes(sangName_, 40);
-    inPay_ = named(new NumberEdit(this), "edtInPay");
-    su_ = named(new NumberEdit(this), "edtSu");
+    inPay_ = named(new MoneyEdit(this), "edtInPay");
+    su_ = named(new MoneyEdit(this), "edtSu");
+    su_->setDisplayFormat(QString());
     prn_ = named(new QComboBox(this), "cbPrn");
     prn_->addItems({QStringLiteral("True"), QStringLiteral("False")});
     barcode_ = named(new QLineEdit(this), "edtBarcode");
     limitBytes(barcode_, 20);
-    danga_ = named(new NumberEdit(this), "edtDanga");
-    for (NumberEdit* e : {inPay_, danga_})
+    danga_ = named(new MoneyEdit(this), "edtDanga");
+    for (MoneyEdit* e : {inPay_, danga_})
         e->setDisplayFormat(kAmountFormat);
     add_ = makeButton(this, "btnAdd", "추가");
     auto* init = makeButton(this, "btnInit", "초기화");
@@ -437,9 +439,9 @@ void TFrmSangInoutInput::pickProduct(bool byCode)
     if (picked) {
         sangCode_->setText(picked->sangCode);
         sangName_->setText(picked->sangName);
-        inPay_->setNumber(picked->inPay);
+        inPay_->setValue(picked->inPay);
         barcode_->setText(picked->barCode);
-        danga_->setNumber(picked->danga);
+        danga_->setValue(picked->danga);
         prn_->setCurrentIndex(picked->prnStatus ? 0 : 1);
     }
     su_->setFocus();
@@ -458,9 +460,9 @@ void TFrmSangInoutInput::barcodeEntered()
     if (product) {
         sangCode_->setText(product->sangCode);
         sangName_->setText(product->sangName);
-        inPay_->setNumber(product->inPay);
+        inPay_->setValue(product->inPay);
         barcode_->setText(product->barCode);
-        danga_->setNumber(product->danga);
+        danga_->setValue(product->danga);
         prn_->setCurrentIndex(product->prnStatus ? 0 : 1);
         su_->setFocus();
         return;
@@ -485,9 +487,9 @@ void TFrmSangInoutInput::addLine()
         line.sangCode = sangCode_->text();
         line.sangName = sangName_->text();
         line.barCode = barcode_->text();
-        line.inPay = stock::ToNumber(inPay_->text());
-        line.su = stock::ToNumber(su_->text());
-        line.danga = stock::ToNumber(danga_->text());
+        line.inPay = inPay_->number();
+        line.su = su_->number();
+        line.danga = danga_->number();
         line.prnStatus = prn_->currentText() == QLatin1String("True");
         TableCursor* lines = Dm->DbSalesTemp;
         if (modify_ && !lines->isEmpty())
@@ -512,11 +514,11 @@ void TFrmSangInoutInput::loadLine()
     const stock::EntryLine line = stock::ReadEntryLine(*lines);
     sangCode_->setText(line.sangCode);
     sangName_->setText(line.sangName);
-    inPay_->setNumber(line.inPay);
-    su_->setNumber(line.su);
+    inPay_->setValue(line.inPay);
+    su_->setValue(line.su);
     prn_->setCurrentIndex(line.prnStatus ? 0 : 1);
     barcode_->setText(line.barCode);
-    danga_->setNumber(line.danga);
+    danga_->setValue(line.danga);
     add_->setText(QStringLiteral("수정"));
     modify_ = true;
 }
@@ -527,9 +529,9 @@ void TFrmSangInoutInput::clearLine()
     sangName_->clear();
     barcode_->clear();
     prn_->setCurrentIndex(-1);
-    inPay_->setNumber(0);
-    su_->setNumber(0);
-    danga_->setNumber(0);
+    inPay_->setValue(0);
+    su_->setValue(0);
+    danga_->setValue(0);
     add_->setText(QStringLiteral("추가"));
     modify_ = false;
 }
@@ -588,11 +590,12 @@ TFrmSangInOutEdit::TFrmSangInOutEdit(QWidget* parent) : QDialog(parent)
     code->setReadOnly(true);
     auto* name = named(new QLineEdit(c->text(QStringLiteral("SangName")), this), "edtSangName");
     name->setReadOnly(true);
-    danga_ = named(new NumberEdit(this), "edtDanga");
+    danga_ = named(new MoneyEdit(this), "edtDanga");
     danga_->setDisplayFormat(kAmountFormat);
-    danga_->setNumber(c->number(QStringLiteral("Danga")));
-    su_ = named(new NumberEdit(this), "edtSu");
-    su_->setNumber(stock::WholeQuantity(c->number(QStringLiteral("Su"))));
+    danga_->setValue(c->number(QStringLiteral("Danga")));
+    su_ = named(new MoneyEdit(this), "edtSu");
+    su_->setDisplayFormat(QString());
+    su_->setValue(stock::WholeQuantity(c->number(QStringLiteral("Su"))));
     auto* applyButton = makeButton(this, "btnApply", "적용");
     auto* cancel = makeButton(this, "btnCancel", "취소");
     connect(applyButton, &QPushButton::clicked, this, &TFrmSangInOutEdit::apply);
@@ -623,10 +626,8 @@ void TFrmSangInOutEdit::apply()
 {
     TableCursor* c = Dm->DbSangInOut;
     try {
-        const double price = stock::ToNumber(danga_->text());
-        QString qty = su_->text();
-        qty.remove(u',');
-        const int quantity = stock::ToInteger(qty.trimmed());
+        const double price = danga_->number();
+        const int quantity = su_->wholeNumber();
         stock::EditMovement(Dm->database, c->value(QStringLiteral("Num")).toLongLong(), price, quantity);
     } catch (const StoreError& e) {
         // Nothing was written: the dialog stays for a corrected number.

@@ -15,7 +15,7 @@ class QPushButton;
 namespace kelda::ui {
 
 class DbGrid;
-class NumberEdit;
+class MoneyEdit;
 class QueryGrid;
 
 class TFrmSangInOut : public QDialog {
@@ -85,11 +85,11 @@ private:
     QDateEdit* date_;
     QLineEdit* sangCode_;
     QLineEdit* sangName_;
-    NumberEdit* inPay_;
-    NumberEdit* su_;
+    MoneyEdit* inPay_;
+    MoneyEdit* su_;
     QComboBox* prn_;
     QLineEdit* barcode_;
-    NumberEdit* danga_;
+    MoneyEdit* danga_;
     QPushButton* add_;
     DbGrid* grid_;
     bool modify_ = false;
@@ -105,8 +105,8 @@ public:
     void done(int result) override;
 
 private:
-    NumberEdit* danga_;
-    NumberEdit* su_;
+    MoneyEdit* danga_;
+    MoneyEdit* su_;
 };
 
 } // namespace kelda::ui

@@ -9,6 +9,7 @@
 #include "widgets/db_grid.h"
 #include "widgets/field_binder.h"
 #include "widgets/messages.h"
+#include "widgets/money_edit.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -24,18 +25,6 @@ namespace kelda::ui {
 namespace {
 
 const QString kEditCaption = QStringLiteral("상품 수정");
-
-QString fieldText(const TableCursor& c, const QString& field)
-{
-    return TableModel::displayText(*c.table().field(field), c.value(field));
-}
-
-int integerOf(const QString& text)
-{
-    QString s = text;
-    s.remove(u',');
-    return s.trimmed().isEmpty() ? 0 : stock::ToInteger(s.trimmed());
-}
 
 } // namespace
 
@@ -57,8 +46,9 @@ TFrmSangpumInput::TFrmSangpumInput(QWidget* parent, const QString& caption, bool
     sangName_ = named(new QLineEdit(c->text(QStringLiteral("SangName")), this), "edtSangName");
     limitBytes(sangName_, 40);
     auto number = [&](const char* name, const char* field) {
-        auto* e = named(new NumberEdit(this), name);
-        e->setText(fieldText(*c, QString::fromLatin1(field)));
+        auto* e = named(new MoneyEdit(this), name);
+        e->setDisplayFormat(c->table().field(QString::fromLatin1(field))->displayFormat);
+        e->setValue(c->number(QString::fromLatin1(field)));
         return e;
     };
     inPay_ = number("edtInPay", "InPay");
@@ -140,21 +130,21 @@ void TFrmSangpumInput::makeBarcode()
 void TFrmSangpumInput::writeRow()
 {
     // Every conversion first, so that a bad number leaves the row as it was.
-    const double inPay = stock::ToNumber(inPay_->text());
-    const double danga = stock::ToNumber(danga_->text());
-    const double dcRate = stock::ToNumber(dcRate_->text());
-    const int jaego = integerOf(jaego_->text());
-    const int safeJaego = integerOf(safeJaego_->text());
-    TableCursor* c = Dm->DbSangpum;
-    c->setValue(QStringLiteral("ComCode"), comCode_->text());
-    c->setValue(QStringLiteral("BarCode"), barCode_->text());
-    c->setValue(QStringLiteral("SangName"), sangName_->text());
-    c->setValue(QStringLiteral("InPay"), inPay);
-    c->setValue(QStringLiteral("Danga"), danga);
-    c->setValue(QStringLiteral("DcRate"), dcRate);
-    c->setValue(QStringLiteral("Jaego"), jaego);
-    c->setValue(QStringLiteral("SafeJaego"), safeJaego);
-    c->setValue(QStringLiteral("Prnstatus"), prnStatus_->currentText() == QLatin1String("True"));
+    const double inPay = inPay_->number();
+    const double danga = danga_->number();
+    const double dcRate = dcRate_->number();
+    const int jaego = jaego_->wholeNumber();
+    const int safeJaego = safeJaego_->wholeNumber();
+    TableCursor& c = *Dm->DbSangpum;
+    writeIfChanged(c, QStringLiteral("ComCode"), comCode_->text());
+    writeIfChanged(c, QStringLiteral("BarCode"), barCode_->text());
+    writeIfChanged(c, QStringLiteral("SangName"), sangName_->text());
+    writeIfChanged(c, QStringLiteral("InPay"), inPay);
+    writeIfChanged(c, QStringLiteral("Danga"), danga);
+    writeIfChanged(c, QStringLiteral("DcRate"), dcRate);
+    writeIfChanged(c, QStringLiteral("Jaego"), jaego);
+    writeIfChanged(c, QStringLiteral("SafeJaego"), safeJaego);
+    writeIfChanged(c, QStringLiteral("Prnstatus"), prnStatus_->currentText() == QLatin1String("True"));
 }
 
 void TFrmSangpumInput::confirm()
@@ -168,7 +158,7 @@ void TFrmSangpumInput::confirm()
         writeRow();
         if (currentCode_.isEmpty())
             currentCode_ = stock::NextProductCode(Dm->database, comCode_->text());
-        c->setValue(QStringLiteral("SangCode"), currentCode_);
+        writeIfChanged(*c, QStringLiteral("SangCode"), currentCode_);
         c->post();
     } catch (const StoreError& e) {
         ShowError(this, e.message());

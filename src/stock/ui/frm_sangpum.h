@@ -11,7 +11,7 @@ class QPushButton;
 namespace kelda::ui {
 
 class DbGrid;
-class NumberEdit;
+class MoneyEdit;
 class QueryGrid;
 
 class TFrmSangpumInput : public QDialog {
@@ -36,11 +36,11 @@ private:
     QLineEdit* comCode_;
     QLineEdit* barCode_;
     QLineEdit* sangName_;
-    NumberEdit* inPay_;
-    NumberEdit* danga_;
-    NumberEdit* dcRate_;
-    NumberEdit* jaego_;
-    NumberEdit* safeJaego_;
+    MoneyEdit* inPay_;
+    MoneyEdit* danga_;
+    MoneyEdit* dcRate_;
+    MoneyEdit* jaego_;
+    MoneyEdit* safeJaego_;
     QComboBox* prnStatus_;
     QPushButton* auto_;
 };

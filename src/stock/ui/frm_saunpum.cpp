@@ -4,10 +4,10 @@
 #include "stock/ui/stock_widgets.h"
 #include "store/dm.h"
 #include "store/store.h"
-#include "store/table_model.h"
 #include "widgets/db_grid.h"
 #include "widgets/field_binder.h"
 #include "widgets/messages.h"
+#include "widgets/money_edit.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -28,9 +28,10 @@ TFrmSaunpumInput::TFrmSaunpumInput(QWidget* parent) : QDialog(parent)
     name_ = new QLineEdit(c->text(QStringLiteral("SaunName")), this);
     name_->setObjectName(QStringLiteral("edtSaunName"));
     limitBytes(name_, 40);
-    point_ = new NumberEdit(this);
+    point_ = new MoneyEdit(this);
     point_->setObjectName(QStringLiteral("edtPoint"));
-    point_->setText(TableModel::displayText(*c->table().field(QStringLiteral("Point")), c->value(QStringLiteral("Point"))));
+    point_->setDisplayFormat(c->table().field(QStringLiteral("Point"))->displayFormat);
+    point_->setValue(c->number(QStringLiteral("Point")));
     auto* ok = makeButton(this, "btnOk", "확인");
     auto* cancel = makeButton(this, "btnCancel", "취소");
     connect(ok, &QPushButton::clicked, this, &TFrmSaunpumInput::confirm);
@@ -56,9 +57,9 @@ void TFrmSaunpumInput::confirm()
 {
     TableCursor* c = Dm->DbSaunpum;
     try {
-        const double point = stock::ToNumber(point_->text());
-        c->setValue(QStringLiteral("SaunName"), name_->text());
-        c->setValue(QStringLiteral("Point"), point);
+        const double point = point_->number();
+        writeIfChanged(*c, QStringLiteral("SaunName"), name_->text());
+        writeIfChanged(*c, QStringLiteral("Point"), point);
         c->post();
     } catch (const StoreError& e) {
         ShowError(this, e.message());

@@ -8,7 +8,7 @@ class QLineEdit;
 namespace kelda::ui {
 
 class DbGrid;
-class NumberEdit;
+class MoneyEdit;
 
 class TFrmSaunpumInput : public QDialog {
     Q_OBJECT
@@ -20,7 +20,7 @@ public:
 
 private:
     QLineEdit* name_;
-    NumberEdit* point_;
+    MoneyEdit* point_;
 };
 
 class TFrmSaunpum : public QDialog {

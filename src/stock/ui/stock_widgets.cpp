@@ -53,40 +53,6 @@ DbGrid* BuildRegisterScreen(QDialog* dialog, TableModel* source, const QStringLi
     return grid;
 }
 
-NumberEdit::NumberEdit(QWidget* parent) : QLineEdit(parent)
-{
-    setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-}
-
-void NumberEdit::setNumber(double value)
-{
-    setText(format_.isEmpty() ? QString::number(value, 'f', value == std::floor(value) ? 0 : 2)
-                              : FormatFloat(format_, value));
-}
-
-void NumberEdit::focusInEvent(QFocusEvent* event)
-{
-    QString t = text();
-    if (t.contains(u',')) {
-        t.remove(u',');
-        setText(t);
-    }
-    QLineEdit::focusInEvent(event);
-}
-
-void NumberEdit::focusOutEvent(QFocusEvent* event)
-{
-    QLineEdit::focusOutEvent(event);
-    if (format_.isEmpty())
-        return;
-    QString t = text();
-    t.remove(u',');
-    bool ok = false;
-    const double v = t.trimmed().toDouble(&ok);
-    if (ok)
-        setText(FormatFloat(format_, v));
-}
-
 namespace {
 
 class Cp949Validator : public QValidator {

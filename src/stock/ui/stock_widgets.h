@@ -1,5 +1,5 @@
 #pragma once
-// Small pieces the stock screens share: entry-dialog keys, number and byte-limited edits, a
+// Small pieces the stock screens share: entry-dialog keys, byte-limited edits, a
 // read-only grid on a query with Enter and Esc, columns formatted per screen, the print
 // preview and the "저장" of a grid.
 #include "output/print_layout.h"
@@ -35,23 +35,6 @@ struct RegisterActions {
 };
 DbGrid* BuildRegisterScreen(QDialog* dialog, TableModel* source, const QStringList& fields,
                             const RegisterActions& actions, const QList<QPushButton*>& moreButtons = {});
-
-// A money or quantity edit: entering it removes the thousands separators so that the number
-// can be edited; leaving it shows the number in the display format, when one is set.
-class NumberEdit : public QLineEdit {
-    Q_OBJECT
-public:
-    explicit NumberEdit(QWidget* parent = nullptr);
-    void setDisplayFormat(const QString& format) { format_ = format; }
-    void setNumber(double value);
-
-protected:
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
-
-private:
-    QString format_;
-};
 
 // An edit that takes no more than maxBytes bytes of CP949, as the field it feeds holds.
 void limitBytes(QLineEdit* edit, int maxBytes);
