@@ -45,7 +45,12 @@ TEST(Program, StartsOnceAndASecondStartEndsSilently)
     const QString lock = QDir(runtime.path()).filePath("Kelda.lock");
     QElapsedTimer t;
     t.start();
-    while (!(QFile::exists(lock) && QFile::exists(home.file("Data/Kelda.db"))) && t.elapsed() < 60000)
+    // The version is written after the data are made: once it is there, the start-up is done.
+    const auto versionWritten = [&] {
+        QFile f(home.file("Kelda.ini"));
+        return f.open(QIODevice::ReadOnly) && f.readAll().contains("Ver=130");
+    };
+    while (!(QFile::exists(lock) && versionWritten()) && t.elapsed() < 60000)
         QThread::msleep(50);
     ASSERT_TRUE(QFile::exists(lock)) << "the first run holds the lock";
     EXPECT_EQ(first.state(), QProcess::Running);
