@@ -91,13 +91,20 @@ TEST_P(Stress, EveryKindOfBreakIsFound)
     bool toolAsked = false;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        StoreFixture f(GetParam(), false);
-        // A store that holds: one short run.
-        const StressRun first = stress(f.home().path(), {"--clients", "1", "--seconds", "0.5"});
-        ASSERT_EQ(first.exitCode, 0) << first.out.toStdString();
+        // A store that holds, with sales and payments in it: one counter in this process.
+        StoreFixture f(GetParam());
+        load::PrepareLoadSet(f.db(), "2026-12-15");
+        f.closeDm();
         f.openDm();
-        ASSERT_GT(store::scalar(f.db(), "SELECT COUNT(*) FROM Pay WHERE Gjong = '입금'").toInt(), 0);
-        ASSERT_GT(store::scalar(f.db(), "SELECT COUNT(*) FROM Pay WHERE Gjong = '판매'").toInt(), 0);
+        load::Counter counter(f.dm(), 7);
+        auto count = [&](const char* kind) {
+            return store::scalar(f.db(), "SELECT COUNT(*) FROM Pay WHERE Gjong = ?", {QString::fromUtf8(kind)}).toInt();
+        };
+        for (int i = 0; i < 1000 && (counter.operations() < 30 || count("판매") == 0 || count("입금") == 0); ++i)
+            counter.runOne("2026-12-15");
+        ASSERT_GT(count("판매"), 0);
+        ASSERT_GT(count("입금"), 0);
+        ASSERT_TRUE(load::CheckInvariants(f.db(), load::loadProducts()).isEmpty());
         f.sql(c.sql);
         const QStringList breaks = load::CheckInvariants(f.db(), load::loadProducts());
         ASSERT_FALSE(breaks.isEmpty());
