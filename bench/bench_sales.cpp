@@ -73,11 +73,7 @@ void prepare()
 void BM_CommitSale(benchmark::State& state)
 {
     TDm& dm = *shop->dm;
-    SaleFigures f;
-    f.total = 30000;
-    f.cost = 18000;
-    f.cash = 20000;
-    f.card = 10000;
+    const SaleFigures f = bench::threeLineSale();
     for (auto _ : state)
         benchmark::DoNotOptimize(CommitSale(dm, QStringLiteral("2026-12-15"), f));
 }

@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 
 #include "ratio_reporter.h"
+#include "shop_data.h"
 
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
@@ -127,11 +128,7 @@ void BM_ServerCommitSale(benchmark::State& state)
 {
     store::exec(dm->database, QStringLiteral("DELETE FROM SalesTmp"));
     store::exec(dm->database, QString::fromUtf8(kCart));
-    SaleFigures f;
-    f.total = 30000;
-    f.cost = 18000;
-    f.cash = 20000;
-    f.card = 10000;
+    const SaleFigures f = bench::threeLineSale();
     for (auto _ : state)
         benchmark::DoNotOptimize(CommitSale(*dm, QStringLiteral("2026-12-15"), f));
 }
