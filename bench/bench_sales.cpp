@@ -16,6 +16,8 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include "ratio_reporter.h"
+
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -34,7 +36,6 @@ struct Shop {
     std::unique_ptr<TDm> dm;
 };
 Shop* shop = nullptr;
-double saleSeconds = 0, rawSeconds = 0, linesSeconds = 0, rawLinesSeconds = 0;
 QString linesCode; // a transaction of the generated years with several lines
 
 const QString kCustomer = QStringLiteral("050000");
@@ -72,11 +73,7 @@ void prepare()
 void BM_CommitSale(benchmark::State& state)
 {
     TDm& dm = *shop->dm;
-    SaleFigures f;
-    f.total = 30000;
-    f.cost = 18000;
-    f.cash = 20000;
-    f.card = 10000;
+    const SaleFigures f = bench::threeLineSale();
     for (auto _ : state)
         benchmark::DoNotOptimize(CommitSale(dm, QStringLiteral("2026-12-15"), f));
 }
@@ -203,24 +200,6 @@ void BM_RawTransactionLines(benchmark::State& state)
     sqlite3_close(db);
 }
 
-class Summary : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs) {
-            if (r.benchmark_name().rfind("BM_CommitSale", 0) == 0)
-                saleSeconds = r.GetAdjustedRealTime();
-            else if (r.benchmark_name().rfind("BM_RawSale", 0) == 0)
-                rawSeconds = r.GetAdjustedRealTime();
-            else if (r.benchmark_name().rfind("BM_TransactionLines", 0) == 0)
-                linesSeconds = r.GetAdjustedRealTime();
-            else if (r.benchmark_name().rfind("BM_RawTransactionLines", 0) == 0)
-                rawLinesSeconds = r.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 BENCHMARK(BM_CommitSale)->Unit(benchmark::kMillisecond)->MinTime(3.0);
@@ -233,8 +212,10 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     prepare();
-    Summary reporter;
+    bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double saleSeconds = reporter.time("BM_CommitSale"), rawSeconds = reporter.time("BM_RawSale");
+    const double linesSeconds = reporter.time("BM_TransactionLines"), rawLinesSeconds = reporter.time("BM_RawTransactionLines");
     if (rawSeconds > 0)
         std::printf("CommitSale / raw SQLite sale: %.2fx (goal: within 1.5x)\n", saleSeconds / rawSeconds);
     if (rawLinesSeconds > 0)

@@ -3,6 +3,8 @@
 // customers, transactions and sale lines of plausible Korean shop data, written straight
 // through SQLite so that millions of rows take seconds. The same sizes always give the same
 // rows.
+#include "sales/transactions.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -30,5 +32,17 @@ void generateShopData(const QString& dataDir, const ShopDataSize& size);
 
 // True when the data directory holds a complete store generated with this size.
 bool hasShopData(const QString& dataDir, const ShopDataSize& size);
+
+// The figures of the benchmarks' sale of a three-line cart: 30,000 won, 20,000 of it in cash
+// and 10,000 by card, at a cost of 18,000.
+inline SaleFigures threeLineSale()
+{
+    SaleFigures f;
+    f.total = 30000;
+    f.cost = 18000;
+    f.cash = 20000;
+    f.card = 10000;
+    return f;
+}
 
 } // namespace kelda::bench

@@ -363,6 +363,15 @@ void TFrmSales::activated()
     TableCursor* c = Dm->DbGomast;
     if (c->indexName().compare(QStringLiteral("iGono"), Qt::CaseInsensitive) != 0)
         c->setIndexName(QStringLiteral("iGono"));
+    // Another counter may have sold to this customer meanwhile: show the totals and the
+    // transactions as they are stored now. A row being entered or edited is left alone.
+    if (c->state() == TableCursor::State::Browse) {
+        c->refresh();
+        if (Dm->DbPay->state() == TableCursor::State::Browse)
+            Dm->DbPay->refresh();
+        updateSummary();
+        updateCount();
+    }
     // Coming back to the screen puts the customer list under the keyboard, unless the screen is
     // being activated by a click into one of its lists: that list keeps the focus the click gave
     // it, so that Enter and Delete act where the user clicked.

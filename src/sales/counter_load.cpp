@@ -1,0 +1,194 @@
+#include "sales/counter_load.h"
+
+#include "sales/transactions.h"
+#include "staff/session.h"
+#include "stock/stock_moves.h"
+#include "store/dm.h"
+#include "store/store.h"
+#include "store/table_cursor.h"
+#include "text/text_utils.h"
+
+#include <QSqlQuery>
+
+#include <cmath>
+
+namespace kelda::load {
+
+QStringList loadCustomers()
+{
+    QStringList out;
+    for (int i = 1; i <= kCustomers; ++i)
+        out.append(QString::asprintf("99%03d", i));
+    return out;
+}
+
+QStringList loadProducts()
+{
+    QStringList out;
+    for (int i = 1; i <= kProducts; ++i)
+        out.append(QString::asprintf("LOAD%02d", i));
+    return out;
+}
+
+void PrepareLoadSet(const QSqlDatabase& db, const QString& date)
+{
+    const std::optional<QDate> day = ParseDateText(date);
+    if (!day)
+        throw StoreError(QStringLiteral("not a date: %1").arg(date));
+    store::inTransaction(db, [&] {
+        const QStringList levels = {QStringLiteral("VIP"), QStringLiteral("골드"), QStringLiteral("실버")};
+        const QStringList customers = loadCustomers();
+        for (int i = 0; i < customers.size(); ++i)
+            if (!store::scalar(db, QStringLiteral("SELECT 1 FROM Gomast WHERE Gono = ?"), {customers[i]}).isValid())
+                store::exec(db,
+                            QStringLiteral("INSERT INTO Gomast (Gono, gName, gLevel, Outpay, MiPay, BonusJanPay, Incount) "
+                                           "VALUES (?, ?, ?, 0, 0, 0, 0)"),
+                            {customers[i], QStringLiteral("부하%1").arg(i + 1), levels[i % levels.size()]});
+        store::exec(db, QStringLiteral("DELETE FROM SalesTmp"));
+        for (const QString& code : loadProducts()) {
+            if (store::scalar(db, QStringLiteral("SELECT 1 FROM Sangpum WHERE SangCode = ?"), {code}).isValid())
+                continue;
+            store::exec(db,
+                        QStringLiteral("INSERT INTO Sangpum (SangCode, BarCode, SangName, InPay, Danga, Jaego) "
+                                       "VALUES (?, '', ?, 600, 1000, 0)"),
+                        {code, QStringLiteral("부하상품 ") + code.right(2)});
+            store::exec(db,
+                        QStringLiteral("INSERT INTO SalesTmp (SangCode, BarCode, SangName, InPay, Danga, Su, SumPay) "
+                                       "VALUES (?, '', ?, 600, 1000, ?, ?)"),
+                        {code, QStringLiteral("부하상품 ") + code.right(2), kReceived, 600.0 * kReceived});
+        }
+        stock::ApplyEntryLines(db, stock::kReceipt, QStringLiteral("9999"), *day, QTime(9, 0));
+        store::exec(db, QStringLiteral("DELETE FROM SalesTmp"));
+    });
+}
+
+Counter::Counter(TDm& dm, quint32 seed) : dm_(dm), rng_(seed)
+{
+    QSqlQuery q = store::exec(dm.database, QStringLiteral("SELECT SangCode, SangName, Danga FROM Sangpum ORDER BY Num"));
+    while (q.next())
+        products_.append(q.value(0).toString());
+    if (products_.isEmpty() || dm.DbGomast->isEmpty())
+        throw StoreError(QStringLiteral("the store has no customers or no products to work on"));
+}
+
+void Counter::runOne(const QString& date)
+{
+    const QSqlDatabase& db = dm_.database;
+    dm_.DbGomast->moveTo(int(rng_.bounded(dm_.DbGomast->recordCount())));
+    const int op = int(rng_.bounded(5));
+    if (op == 4) {
+        // Another counter may be reversing the same transaction at this moment.
+        dm_.DbPay->refresh();
+        if (dm_.DbPay->isEmpty())
+            return;
+        dm_.DbPay->moveTo(int(rng_.bounded(dm_.DbPay->recordCount())));
+        ReverseTransaction(dm_, level::Master);
+        ++operations_;
+        return;
+    }
+    struct Line {
+        QString code;
+        int su;
+        double danga;
+    };
+    QList<Line> cart;
+    const int lines = op == 2 ? 0 : 1 + int(rng_.bounded(3));
+    for (int i = 0; i < lines; ++i)
+        cart.append({products_[int(rng_.bounded(products_.size()))], 1 + int(rng_.bounded(3)), 1000.0 + 10 * i});
+    double total = 0;
+    for (const Line& l : cart)
+        total += l.su * l.danga;
+    SaleFigures f;
+    f.total = total;
+    f.cash = std::floor(double(rng_.bounded(int(total) + 1)));
+    f.card = op == 1 ? 0 : std::floor(double(rng_.bounded(int(total - f.cash) + 1)));
+    f.receivable = total - f.cash - f.card;
+    const double payment = 100.0 * (1 + rng_.bounded(20));
+    store::inTransaction(db, [&] {
+        store::exec(db, QStringLiteral("DELETE FROM SalesTmp"));
+        for (const Line& l : cart)
+            store::exec(db,
+                        QStringLiteral("INSERT INTO SalesTmp (SangCode, BarCode, SangName, InPay, Danga, Su, DcPay, SumPay) "
+                                       "VALUES (?, '', ?, 600, ?, ?, 0, ?)"),
+                        {l.code, QStringLiteral("부하상품"), l.danga, l.su, l.su * l.danga});
+        switch (op) {
+        case 0: CommitSale(dm_, date, f); break;
+        case 1: CommitReturn(dm_, date, f); break;
+        case 2: CommitReceivablePayment(dm_, date, payment, 0, 0, QStringLiteral("입금"), QString()); break;
+        default: CommitGift(dm_, date, 10.0 * lines); break;
+        }
+        store::exec(db, QStringLiteral("DELETE FROM SalesTmp"));
+    });
+    ++operations_;
+}
+
+namespace {
+
+QString number(const QVariant& v)
+{
+    return QString::number(v.toDouble(), 'f', 2);
+}
+
+} // namespace
+
+QStringList CheckInvariants(const QSqlDatabase& db, const QStringList& products)
+{
+    QStringList breaks;
+    // Points: earned minus used for sales and returns, the stored points of a payment (which
+    // already count what it used), minus the points of a gift.
+    QSqlQuery q = store::exec(db,
+                              "SELECT g.Gono, COALESCE(g.MiPay,0), COALESCE(g.Outpay,0), COALESCE(g.BonusJanPay,0), "
+                              "(SELECT COALESCE(SUM(MiPay),0) FROM Pay p WHERE p.Gono = g.Gono), "
+                              "(SELECT COALESCE(SUM(SumPay),0) FROM Pay p WHERE p.Gono = g.Gono), "
+                              "(SELECT COALESCE(SUM(CASE WHEN Gjong = '사은' THEN -COALESCE(UsePoint,0) "
+                              "  WHEN Gjong = '입금' THEN COALESCE(BonusPoint,0) "
+                              "  ELSE COALESCE(BonusPoint,0) - COALESCE(UsePoint,0) END),0) FROM Pay p WHERE p.Gono = g.Gono) "
+                              "FROM Gomast g ORDER BY g.Gono");
+    while (q.next()) {
+        const QString gono = q.value(0).toString();
+        const char* names[] = {"receivable", "sales total", "points"};
+        for (int i = 0; i < 3; ++i)
+            if (std::abs(q.value(1 + i).toDouble() - q.value(4 + i).toDouble()) > 1e-6)
+                breaks.append(QStringLiteral("customer %1: %2 %3, its ledger says %4")
+                                  .arg(gono, QLatin1String(names[i]), number(q.value(1 + i)), number(q.value(4 + i))));
+    }
+    for (const QString& code : products) {
+        const QVariant jaego = store::scalar(db, "SELECT COALESCE(Jaego,0) FROM Sangpum WHERE SangCode = ?", {code});
+        if (!jaego.isValid()) {
+            breaks.append(QStringLiteral("product %1 is missing").arg(code));
+            continue;
+        }
+        const double moved = store::scalar(db,
+                                           "SELECT COALESCE(SUM(CASE WHEN GJong = '매입' THEN Su ELSE -Su END),0) "
+                                           "FROM SangInOut WHERE SangCode = ?",
+                                           {code})
+                                 .toDouble();
+        const double sold =
+            store::scalar(db, "SELECT COALESCE(SUM(Su),0) FROM Sales WHERE SangCode = ? AND Gjong IN ('판매','반품')", {code})
+                .toDouble();
+        if (std::abs(jaego.toDouble() - (moved - sold)) > 1e-6)
+            breaks.append(QStringLiteral("product %1: stock %2, receipts minus sales %3")
+                              .arg(code, number(jaego), QString::number(moved - sold, 'f', 2)));
+    }
+    const struct {
+        const char* sql;
+        const char* what;
+    } counts[] = {
+        {"SELECT COUNT(*) FROM Sales s WHERE NOT EXISTS (SELECT 1 FROM Pay p WHERE p.SalesCode = s.SalesCode)",
+         "transaction lines without their transaction"},
+        {"SELECT COUNT(*) FROM Pay WHERE Gjong IN ('판매','반품') AND NOT EXISTS "
+         "(SELECT 1 FROM Sales s WHERE s.SalesCode = Pay.SalesCode)",
+         "sales or returns without their lines"},
+        {"SELECT COUNT(*) - COUNT(DISTINCT SalesCode) FROM Pay", "transaction codes used twice"},
+        {"SELECT COUNT(*) - COUNT(DISTINCT GDate) FROM SalesCode", "days with two counter rows"},
+        {"SELECT COUNT(*) FROM Pay WHERE SalesCode <> '' AND CAST(SUBSTR(SalesCode, 9) AS INTEGER) > "
+         "COALESCE((SELECT MAX(Cnt) FROM SalesCode c WHERE c.GDate = Pay.GDate), 0)",
+         "codes beyond their day's counter"},
+    };
+    for (const auto& c : counts)
+        if (const qlonglong n = store::scalar(db, QString::fromUtf8(c.sql)).toLongLong(); n != 0)
+            breaks.append(QStringLiteral("%1 %2").arg(n).arg(QLatin1String(c.what)));
+    return breaks;
+}
+
+} // namespace kelda::load

@@ -1,0 +1,264 @@
+#include "store/migrate.h"
+
+#include "store/create_db.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QUrl>
+
+namespace kelda::store {
+
+QString StoreAddress::text() const
+{
+    if (where.engine == Engine::Sqlite)
+        return QDir::toNativeSeparators(databasePath(dataDir));
+    return QStringLiteral("postgres://%1%2:%3/%4")
+        .arg(where.user.isEmpty() ? QString() : where.user + u'@', where.host)
+        .arg(where.port)
+        .arg(where.database);
+}
+
+StoreAddress parseStoreAddress(const QString& text)
+{
+    StoreAddress a;
+    if (text.startsWith(QLatin1String("postgres://")) || text.startsWith(QLatin1String("postgresql://"))) {
+        const QUrl url(text, QUrl::StrictMode);
+        const QString database = url.path().mid(1);
+        if (!url.isValid() || url.host().isEmpty() || database.isEmpty() || database.contains(u'/'))
+            throw StoreError(QStringLiteral("cannot read the server address %1 (postgres://USER@HOST:PORT/DATABASE)").arg(text));
+        if (!url.password().isEmpty())
+            throw StoreError(QStringLiteral("no password in the address: give it in PGPASSWORD or a pgpass file"));
+        a.where.engine = Engine::Postgres;
+        a.where.host = url.host();
+        a.where.port = url.port(5432);
+        a.where.database = database;
+        a.where.user = url.userName();
+        return a;
+    }
+    if (text.isEmpty())
+        throw StoreError(QStringLiteral("an empty store address"));
+    const QFileInfo info(text);
+    // The file itself names its directory; the store always lives in Kelda.db there.
+    a.dataDir = info.isFile() || info.fileName().compare(QLatin1String("Kelda.db"), Qt::CaseInsensitive) == 0
+        ? info.absolutePath()
+        : info.absoluteFilePath();
+    return a;
+}
+
+namespace {
+
+} // namespace
+
+QString sharedTable(const QSqlDatabase& db, const TableDef& table)
+{
+    if (engineOf(db) == Engine::Sqlite)
+        return u'"' + table.name + u'"';
+    const QString schema = scalar(db, QStringLiteral("SELECT current_schema()")).toString();
+    return u'"' + QString(schema).replace(u'"', QStringLiteral("\"\"")) + QStringLiteral("\".\"") + table.name.toLower() + u'"';
+}
+
+namespace {
+
+qlonglong rowCount(const QSqlDatabase& db, const TableDef& table)
+{
+    return scalar(db, QStringLiteral("SELECT COUNT(*) FROM %1").arg(sharedTable(db, table))).toLongLong();
+}
+
+const FieldDef* autoIncField(const TableDef& table)
+{
+    for (const FieldDef& f : table.fields)
+        if (f.type == FieldType::AutoInc)
+            return &f;
+    return nullptr;
+}
+
+QString serverSequence(const QSqlDatabase& db, const TableDef& table, const FieldDef& field)
+{
+    const QString seq = scalar(db, QStringLiteral("SELECT pg_get_serial_sequence(?, ?)"),
+                               {sharedTable(db, table), field.name.toLower()})
+                            .toString();
+    if (seq.isEmpty())
+        throw StoreError(QStringLiteral("%1.%2 has no number sequence on the server").arg(table.name, field.name));
+    return seq;
+}
+
+// The counter gives n + 1 next.
+void setLastNumber(const QSqlDatabase& db, const TableDef& table, qlonglong n)
+{
+    const FieldDef* field = autoIncField(table);
+    if (!field)
+        return;
+    if (engineOf(db) == Engine::Postgres) {
+        const QString seq = serverSequence(db, table, *field);
+        if (n > 0)
+            scalar(db, QStringLiteral("SELECT setval(?, ?, true)"), {seq, n});
+        else
+            scalar(db, QStringLiteral("SELECT setval(?, 1, false)"), {seq});
+        return;
+    }
+    exec(db, QStringLiteral("DELETE FROM sqlite_sequence WHERE lower(name) = lower(?)"), {table.name});
+    if (n > 0)
+        exec(db, QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?, ?)"), {table.name, n});
+}
+
+// A value read from either engine as the target's driver should bind it.
+QVariant portable(const FieldDef& field, const QVariant& v)
+{
+    switch (field.type) {
+    case FieldType::Text:
+    case FieldType::Memo:
+        return v.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(v.toString());
+    case FieldType::Float:
+        return v.isNull() ? QVariant(QMetaType::fromType<double>()) : QVariant(v.toDouble());
+    case FieldType::Integer:
+    case FieldType::AutoInc:
+        return v.isNull() ? QVariant(QMetaType::fromType<qlonglong>()) : QVariant(v.toLongLong());
+    case FieldType::Boolean:
+        return v.isNull() ? QVariant(QMetaType::fromType<int>()) : QVariant(v.toBool() ? 1 : 0);
+    case FieldType::Blob:
+    case FieldType::Graphic:
+        return v.isNull() ? QVariant(QMetaType::fromType<QByteArray>()) : QVariant(v.toByteArray());
+    }
+    return v;
+}
+
+// Rows go to the target many at a time: one statement per row would cost a round trip each
+// on the server.
+constexpr int kRowsPerInsert = 100;
+
+QString insertSql(const QSqlDatabase& db, const TableDef& table, int rows)
+{
+    QStringList cols, marks;
+    for (const FieldDef& f : table.fields) {
+        cols.append(u'"' + f.name + u'"');
+        marks.append(QStringLiteral("?"));
+    }
+    const QString row = u'(' + marks.join(QStringLiteral(", ")) + u')';
+    QStringList values;
+    for (int i = 0; i < rows; ++i)
+        values.append(row);
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
+        .arg(sharedTable(db, table), cols.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")));
+}
+
+void insertRows(const QSqlDatabase& db, const TableDef& table, const QVariantList& values, QSqlQuery* full)
+{
+    const int rows = int(values.size() / table.fields.size());
+    QSqlQuery partial(db);
+    QSqlQuery& q = rows == kRowsPerInsert ? *full : partial;
+    if (rows != kRowsPerInsert)
+        check(q, q.prepare(dialect(db, insertSql(db, table, rows))));
+    for (int i = 0; i < values.size(); ++i)
+        q.bindValue(i, values[i]);
+    check(q, q.exec());
+}
+
+TableCopy copyTable(const QSqlDatabase& source, const QSqlDatabase& target, const TableDef& table)
+{
+    QStringList cols;
+    for (const FieldDef& f : table.fields)
+        cols.append(u'"' + f.name + u'"');
+    QSqlQuery read = exec(source, QStringLiteral("SELECT %1 FROM %2 ORDER BY \"%3\"")
+                                      .arg(cols.join(QStringLiteral(", ")), sharedTable(source, table), table.rowKey()));
+    QSqlQuery full(target);
+    check(full, full.prepare(dialect(target, insertSql(target, table, kRowsPerInsert))));
+    QVariantList pending;
+    pending.reserve(kRowsPerInsert * table.fields.size());
+    while (read.next()) {
+        for (int i = 0; i < table.fields.size(); ++i)
+            pending.append(portable(table.fields[i], read.value(i)));
+        if (pending.size() == kRowsPerInsert * table.fields.size()) {
+            insertRows(target, table, pending, &full);
+            pending.clear();
+        }
+    }
+    if (!pending.isEmpty())
+        insertRows(target, table, pending, &full);
+    read.finish();
+
+    setLastNumber(target, table, lastNumber(source, table));
+    return {table.name, rowCount(source, table), rowCount(target, table)};
+}
+
+// The source is read from one snapshot, so that a counter still at work cannot make the
+// tables disagree with each other; nothing is written to it.
+class SourceSnapshot {
+public:
+    explicit SourceSnapshot(const QSqlDatabase& db) : db_(db)
+    {
+        // Written in the engine's own words: "level" is also a field name of the schema.
+        QSqlQuery q(db_);
+        check(q, q.exec(engineOf(db_) == Engine::Postgres ? QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY")
+                                                          : QStringLiteral("BEGIN")));
+    }
+    ~SourceSnapshot() { QSqlQuery(db_).exec(QStringLiteral("ROLLBACK")); }
+    SourceSnapshot(const SourceSnapshot&) = delete;
+    SourceSnapshot& operator=(const SourceSnapshot&) = delete;
+
+private:
+    QSqlDatabase db_;
+};
+
+} // namespace
+
+qlonglong lastNumber(const QSqlDatabase& db, const TableDef& table)
+{
+    const FieldDef* field = autoIncField(table);
+    if (!field)
+        return 0;
+    const qlonglong highest =
+        scalar(db, QStringLiteral("SELECT MAX(\"%1\") FROM %2").arg(field->name, sharedTable(db, table))).toLongLong();
+    qlonglong counter = 0;
+    if (engineOf(db) == Engine::Postgres) {
+        const QString seq = serverSequence(db, table, *field);
+        // The sequence's name comes from the server's catalog, already quoted where it must be.
+        counter = scalar(db, QStringLiteral("SELECT CASE WHEN is_called THEN last_value ELSE 0 END FROM %1").arg(seq))
+                      .toLongLong();
+    } else if (tableExists(db, QStringLiteral("sqlite_sequence"))) {
+        counter = scalar(db, QStringLiteral("SELECT seq FROM sqlite_sequence WHERE lower(name) = lower(?)"), {table.name})
+                      .toLongLong();
+    }
+    return std::max(highest, counter);
+}
+
+QList<TableCopy> copyStore(const QSqlDatabase& source, const QSqlDatabase& target, bool replace,
+                           const std::function<void(const TableCopy&)>& progress)
+{
+    for (const TableDef& table : schemaTables())
+        if (!tableExists(source, table.name))
+            throw StoreError(QStringLiteral("the source store has no table %1").arg(table.name));
+
+    SourceSnapshot snapshot(source);
+    QList<TableCopy> done;
+    Transaction tx(target);
+    if (!replace) {
+        for (const TableDef& table : schemaTables()) {
+            if (table.name == QLatin1String("Setup") || !tableExists(target, table.name))
+                continue;
+            if (const qlonglong n = rowCount(target, table); n > 0)
+                throw StoreError(QStringLiteral("the target store already holds data (%1: %2 rows); "
+                                                "--replace replaces everything in it")
+                                     .arg(table.name)
+                                     .arg(n));
+        }
+    }
+    CreateMissingTables(target);
+    for (const TableDef& table : schemaTables())
+        exec(target, QStringLiteral("DELETE FROM %1").arg(sharedTable(target, table)));
+    for (const TableDef& table : schemaTables()) {
+        done.append(copyTable(source, target, table));
+        if (progress)
+            progress(done.last());
+    }
+    for (const TableCopy& c : done)
+        if (c.sourceRows != c.targetRows)
+            throw StoreError(QStringLiteral("%1: %2 rows in the source but %3 in the target; nothing was copied")
+                                 .arg(c.table)
+                                 .arg(c.sourceRows)
+                                 .arg(c.targetRows));
+    tx.commit();
+    return done;
+}
+
+} // namespace kelda::store
