@@ -15,6 +15,7 @@
 #include "customers/customer_search.h"
 #include "customers/yearly_dates.h"
 #include "platform/ini_file.h"
+#include "store/clock.h"
 #include "store/dm.h"
 #include "store/sql_query.h"
 #include "store/store.h"
@@ -142,7 +143,7 @@ double rawUpdates(RawDb& raw, const std::vector<qlonglong>& nums)
 
 void BM_YearlyRecompute(benchmark::State& state)
 {
-    const int year = QDate::currentDate().year();
+    const int year = Today().year();
     QSqlDatabase db = store::open(dataDir, QStringLiteral("bench"));
     std::vector<qlonglong> nums;
     {
@@ -194,7 +195,7 @@ void BM_ConversionsAlone(benchmark::State& state)
         db = QSqlDatabase();
         store::close(QStringLiteral("bench-read"));
     }
-    const int year = QDate::currentDate().year();
+    const int year = Today().year();
     class Plain : public LunarConverter {
     public:
         Plain() { converter.setSolarDate(QStringLiteral("2000-01-01")); }

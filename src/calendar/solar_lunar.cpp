@@ -1,5 +1,7 @@
 #include "calendar/solar_lunar.h"
 
+#include "store/clock.h"
+
 #include <QDate>
 
 namespace kelda {
@@ -125,7 +127,7 @@ using namespace solarlunar;
 
 TSolarLunar::TSolarLunar(QObject* parent) : QObject(parent)
 {
-    const QDate today = QDate::currentDate();
+    const QDate today = Today();
     writeSolarDate(dateText(today.year(), today.month(), today.day()));
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/ini_file.h"
 #include "platform/program_home.h"
+#include "store/clock.h"
 #include "store/schema.h"
 #include "store/store.h"
 #include "text/text_utils.h"
@@ -82,7 +83,7 @@ void CreateMissingTables(const QSqlDatabase& db)
                                            "\"CashSILVER\", \"CreditSILVER\", \"EventChk\", \"BackupDate\", "
                                            "\"BackupPath\", \"BackupChk\", \"Title\") "
                                            "VALUES (1, 'KBTYPE', 'NONE', 1, 5, 10, 5, 10, 5, 10, 5, 1, ?, ?, 0, '')"),
-                            {DateText(QDate::currentDate()), backupPath});
+                            {DateText(Today()), backupPath});
             }
             tx.commit();
             continue;

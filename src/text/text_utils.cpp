@@ -1,5 +1,6 @@
 #include "text/text_utils.h"
 
+#include "text/clock.h"
 #include "text/cp949.h"
 
 #include <algorithm>
@@ -132,7 +133,7 @@ std::optional<QDate> scanDate(const QByteArray& s)
     int n1 = 0, n2 = 0, n3 = 0, w1 = 0, w2 = 0, w3 = 0;
     if (!scanNumber(s, pos, n1, w1) || !scanSeparator(s, pos) || !scanNumber(s, pos, n2, w2))
         return std::nullopt;
-    const int thisYear = QDate::currentDate().year();
+    const int thisYear = Today().year();
     int year = thisYear, month = n1, day = n2;
     if (scanSeparator(s, pos)) {
         if (!scanNumber(s, pos, n3, w3))

@@ -12,6 +12,7 @@
 #include "store/create_db.h"
 #include "store/dm.h"
 #include "store/store.h"
+#include "fixed_clock.h"
 #include "temp_home.h"
 #include "widgets/db_grid.h"
 #include "widgets/messages.h"
@@ -196,6 +197,7 @@ private slots:
 
     void masterAddsStaffWithALunarBirthday()
     {
+        test::FixedClock clock(QDate(2031, 7, 14));
         CurrentUserName = level::Master;
         CurrentUserLevel = level::Master;
         TFrmDamdang screen;
@@ -217,7 +219,7 @@ private slots:
         QCOMPARE(q.value(0).toString(), level::Restricted);
         QCOMPARE(q.value(1).toString(), QStringLiteral("1990-12-15"));
         QCOMPARE(q.value(2).toString(), QStringLiteral("음"));
-        QCOMPARE(q.value(3).toString().left(4), QString::number(QDate::currentDate().year()));
+        QCOMPARE(q.value(3).toString(), QStringLiteral("2031-01-08")); // lunar 2031-12-15 is in 2032
         QVERIFY(VerifyPassword(q.value(4).toString(), "pw", PasswordKey()).ok);
     }
 

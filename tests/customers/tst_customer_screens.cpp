@@ -8,6 +8,7 @@
 #include "customers/ui/frm_yeyak.h"
 #include "customers/ui/frm_zipcode.h"
 #include "platform/ini_file.h"
+#include "store/clock.h"
 #include "store/settings.h"
 #include "widgets/date_edit.h"
 #include "widgets/db_grid.h"
@@ -101,7 +102,7 @@ void pressKey(QWidget* w, int key, const QString& text = {})
 
 QString thisYear(const char* monthDay)
 {
-    return QString::number(QDate::currentDate().year()) + QLatin1String(monthDay);
+    return QString::number(Today().year()) + QLatin1String(monthDay);
 }
 
 } // namespace
@@ -122,6 +123,8 @@ private slots:
 
     void init()
     {
+        // The program's today, far from the machine's.
+        setClock(QDateTime(QDate(2031, 7, 14), QTime(10, 30)));
         f_ = std::make_unique<test::StoreFixture>();
         messages_.clear();
         answer_ = true;
@@ -136,6 +139,7 @@ private slots:
         closeModals();
         setMessageHandler({});
         f_.reset();
+        setClock(std::nullopt);
     }
 
     void newCustomerByNameAfterTheDuplicateQuestion()
@@ -180,7 +184,7 @@ private slots:
             birth->setDateText("1980-05-17");
             child<QComboBox>(w, "cbBEm")->setCurrentText(QStringLiteral("양"));
             QCOMPARE(child<QLineEdit>(w, "edtYbirthDay")->text(), thisYear("-05-17"));
-            QCOMPARE(child<QLineEdit>(w, "edtNai")->text(), QString::number(QDate::currentDate().year() - 1980 + 1));
+            QCOMPARE(child<QLineEdit>(w, "edtNai")->text(), QString::number(Today().year() - 1980 + 1));
             birth->setDateText("1990-01-01");
             QCOMPARE(child<QLineEdit>(w, "edtYbirthDay")->text(), thisYear("-05-17"));
 
@@ -210,7 +214,8 @@ private slots:
         QCOMPARE(customer(gono, "BEm"), QStringLiteral("양"));
         QCOMPARE(customer(gono, "MarryDay"), QString("    -  -  "));
         QCOMPARE(test::customerField(*f_, gono, "Outpay").toDouble(), 1234567.0);
-        QCOMPARE(customer(gono, "FirstDate"), QDate::currentDate().toString("yyyy-MM-dd"));
+        QCOMPARE(customer(gono, "FirstDate"), QString("2031-07-14"));
+        QCOMPARE(customer(gono, "LastDate"), QString("2031-07-14"));
         QCOMPARE(dm().DbGomast->text("Gono"), gono);
     }
 
@@ -480,7 +485,8 @@ private slots:
         whenModal("FrmYeyak", [](QWidget* w) {
             QCOMPARE(child<QLineEdit>(w, "edtGono")->text(), QString("00007"));
             QCOMPARE(child<QLineEdit>(w, "edtgName")->text(), QStringLiteral("상담고객"));
-            QCOMPARE(child<DateEdit>(w, "edtGDate")->dateText(), QDate::currentDate().toString("yyyy-MM-dd"));
+            QCOMPARE(child<DateEdit>(w, "edtGDate")->dateText(), QString("2031-07-14"));
+            QCOMPARE(child<DateEdit>(w, "edtYDate")->dateText(), QString("2031-07-14"));
             child<DateEdit>(w, "edtYDate")->setDateText("2030-01-02");
             auto* staff = child<QComboBox>(w, "cbDamdang");
             staff->setCurrentText(QStringLiteral("박상담"));
@@ -519,7 +525,7 @@ private slots:
         QFETCH(int, eventChk);
         QFETCH(int, birthdayIn);
         QFETCH(bool, greets);
-        const QString date = QDate::currentDate().addDays(birthdayIn).toString("yyyy-MM-dd");
+        const QString date = QDate(2031, 7, 14).addDays(birthdayIn).toString("yyyy-MM-dd");
         test::addCustomer(*f_, "00001", QStringLiteral("김생일"), {{"YbirthDay", date}});
         test::refreshCursors(dm());
         test::setSetup(*f_, "EventChk", eventChk);
@@ -564,7 +570,7 @@ private slots:
         QCOMPARE(maximum, 25);
         QCOMPARE(seen, (QList<int>{0, 10, 20, 25}));
         QCOMPARE(messages_.last(), QStringLiteral("완료 되었습니다."));
-        QCOMPARE(customer("00025", "YbirthDay"), thisYear("-03-09"));
+        QCOMPARE(customer("00025", "YbirthDay"), QString("2031-03-09"));
         QCOMPARE(dm().DbGomast->text("YbirthDay"), thisYear("-03-09")); // the customer table shows it
     }
 };

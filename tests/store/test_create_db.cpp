@@ -4,6 +4,7 @@
 #include "store/create_db.h"
 #include "store/schema.h"
 #include "store/store.h"
+#include "fixed_clock.h"
 #include "store_fixture.h"
 #include "temp_home.h"
 #include "text/text_utils.h"
@@ -66,6 +67,7 @@ QStringList indexesOf(const QSqlDatabase& db, const QString& table)
 
 TEST(CreateDb, FirstStartMakesAliasDirectoryTablesIndexesAndTheSettingsRow)
 {
+    kelda::test::FixedClock clock(QDate(2031, 7, 14));
     TempHome home;
     CreateDB();
 
@@ -101,7 +103,7 @@ TEST(CreateDb, FirstStartMakesAliasDirectoryTablesIndexesAndTheSettingsRow)
         {"CreditGOLD", 5}, {"CashSILVER", 10}, {"CreditSILVER", 5}, {"EventChk", 1}, {"BackupChk", 0}};
     for (const auto& [field, value] : numbers)
         EXPECT_EQ(s.value(field).toDouble(), value) << field;
-    EXPECT_EQ(s.value("BackupDate").toString(), DateText(QDate::currentDate()));
+    EXPECT_EQ(s.value("BackupDate").toString(), QString("2031-07-14")); // the program's today
     EXPECT_EQ(s.value("BackupPath").toString(), QDir(home.path()).filePath("Backup"));
     EXPECT_EQ(s.value("Title").toString(), "");
     EXPECT_FALSE(s.next()) << "exactly one settings row";

@@ -6,6 +6,7 @@
 #include "customers/postal.h"
 #include "customers/ui/customer_widgets.h"
 #include "customers/ui/frm_go_find.h"
+#include "store/clock.h"
 #include "store/dm.h"
 #include "store/store.h"
 #include "widgets/date_edit.h"
@@ -364,7 +365,7 @@ void TFrmGoInput::deriveBirthday()
 {
     TableCursor& customers = *Dm->DbGomast;
     try {
-        DeriveBirthday(customers, edtBirthDay_->dateText(), cbBEm_->currentText(), QDate::currentDate().year(), *converter_);
+        DeriveBirthday(customers, edtBirthDay_->dateText(), cbBEm_->currentText(), Today().year(), *converter_);
     } catch (const StoreError& e) {
         ShowError(this, e.message());
     }
@@ -376,7 +377,7 @@ void TFrmGoInput::deriveAnniversary()
 {
     TableCursor& customers = *Dm->DbGomast;
     try {
-        DeriveAnniversary(customers, edtMarryDay_->dateText(), cbMEm_->currentText(), QDate::currentDate().year(),
+        DeriveAnniversary(customers, edtMarryDay_->dateText(), cbMEm_->currentText(), Today().year(),
                           *converter_);
     } catch (const StoreError& e) {
         ShowError(this, e.message());
@@ -486,7 +487,7 @@ bool RegisterCustomerByName(QWidget* owner)
             && !AskYesNo(owner, QStringLiteral("같은 이름이 이미 있습니다.\r\r 등록하시겠습니까?")))
             return false;
         const QString gono = NextCustomerNumber();
-        AppendNewCustomer(*Dm->DbGomast, gono, *name, QDate::currentDate());
+        AppendNewCustomer(*Dm->DbGomast, gono, *name, Today());
     } catch (const StoreError& e) {
         Dm->DbGomast->cancel();
         ShowError(owner, e.message());
@@ -498,7 +499,7 @@ bool RegisterCustomerByName(QWidget* owner)
 bool RegisterCustomerWithNumber(QWidget* owner, const QString& number)
 {
     try {
-        AppendNewCustomer(*Dm->DbGomast, number, QString(""), QDate::currentDate());
+        AppendNewCustomer(*Dm->DbGomast, number, QString(""), Today());
     } catch (const StoreError& e) {
         Dm->DbGomast->cancel();
         ShowError(owner, e.message());
