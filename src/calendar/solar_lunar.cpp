@@ -125,6 +125,23 @@ DayDescription describeSolarDay(const Date& date, const Method& method)
 
 using namespace solarlunar;
 
+namespace {
+
+QString lunarTextToSolar(const QString& lunarDate, bool leap)
+{
+    const Date lunar = parseDateText(lunarDate);
+    return dateText(LunarToSolar(lunar.year, lunar.month, lunar.day, leap));
+}
+
+} // namespace
+
+QString OrdinaryLunarToSolar(const QString& lunarDate)
+{
+    if (lunarDate.size() != 10)
+        return QString("");
+    return lunarTextToSolar(lunarDate, false);
+}
+
 TSolarLunar::TSolarLunar(QObject* parent) : QObject(parent)
 {
     const QDate today = Today();
@@ -197,8 +214,7 @@ bool TSolarLunar::writeLunarDate(const QString& text)
         return false;
     }
     lunarDate_ = text;
-    const Date lunar = parseDateText(text);
-    return writeSolarDate(dateText(LunarToSolar(lunar.year, lunar.month, lunar.day, intercalaryMoon_)));
+    return writeSolarDate(lunarTextToSolar(text, intercalaryMoon_));
 }
 
 } // namespace kelda

@@ -92,7 +92,7 @@ void AppendNewCustomer(TableCursor& customers, const QString& gono, const QStrin
 bool DeriveBirthday(TableCursor& customers, const QString& birthDay, const QString& flag, int year,
                     LunarConverter& converter)
 {
-    if (!IsDateText(birthDay))
+    if (!IsDateOfCalendar(birthDay, flag))
         return false;
     const std::optional<QString> date = ThisYearDate(birthDay, flag, year, converter);
     if (!date)
@@ -106,7 +106,7 @@ bool DeriveBirthday(TableCursor& customers, const QString& birthDay, const QStri
 bool DeriveAnniversary(TableCursor& customers, const QString& marryDay, const QString& flag, int year,
                        LunarConverter& converter)
 {
-    if (!IsDateText(marryDay))
+    if (!IsDateOfCalendar(marryDay, flag))
         return false;
     const std::optional<QString> date = ThisYearDate(marryDay, flag, year, converter);
     if (!date)

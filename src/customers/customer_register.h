@@ -41,7 +41,8 @@ bool CustomerNameExists(const QSqlDatabase& db, const QString& name);
 void AppendNewCustomer(TableCursor& customers, const QString& gono, const QString& name, const QDate& today);
 
 // The derivations of a change of "양음". The date is the text of the dialog's date box; a
-// text that is not a date derives nothing. The birthday sets YbirthDay and then Nai, the
+// text that is no date of its calendar (lunar rules for "음": every month has a 30th) derives
+// nothing. The birthday sets YbirthDay and then Nai, the
 // anniversary YMarryDay; a conversion that fails stops there, keeping what was already set.
 // True when YbirthDay (YMarryDay) was set.
 bool DeriveBirthday(TableCursor& customers, const QString& birthDay, const QString& flag, int year,

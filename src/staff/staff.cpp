@@ -1,6 +1,5 @@
 #include "staff/staff.h"
 
-#include "calendar/solar_lunar.h"
 #include "calendar/this_year_date.h"
 #include "staff/password.h"
 #include "staff/session.h"
@@ -116,8 +115,7 @@ std::optional<QString> DeleteStaff(TableCursor& staff, const QString& userLevel,
 
 std::optional<QString> StaffBirthdayThisYear(const QString& birthDay, const QString& flag, int year)
 {
-    TSolarLunar converter;
-    return ThisYearDate(birthDay, flag, year, converter);
+    return ThisYearDate(birthDay, flag, year);
 }
 
 } // namespace kelda

@@ -44,7 +44,8 @@ std::optional<QString> SaveStaff(TableCursor& staff, const StaffPasswords& passw
 // Deletes the current staff row after the same checks; gives the refusal or nothing.
 std::optional<QString> DeleteStaff(TableCursor& staff, const QString& userLevel, const QString& userName);
 
-// The staff birthday's solar date this year from the birthday and "양"/"음".
+// The staff birthday's solar date this year from the birthday and "양"/"음" (ThisYearDate);
+// nothing for a birthday that is no date of its calendar.
 std::optional<QString> StaffBirthdayThisYear(const QString& birthDay, const QString& flag, int year);
 
 } // namespace kelda

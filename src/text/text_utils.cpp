@@ -356,6 +356,21 @@ bool IsDateText(const QByteArray& text)
 
 bool IsDateText(const QString& text)
 {
+    // The common form "YYYY-MM-DD" in digits is decided here: a run over every customer asks
+    // this of each of their dates.
+    if (text.size() == 10 && text[4] == u'-' && text[7] == u'-') {
+        int parts[3] = {0, 0, 0};
+        const int from[3] = {0, 5, 8}, width[3] = {4, 2, 2};
+        bool digits = true;
+        for (int p = 0; p < 3 && digits; ++p)
+            for (int i = from[p]; i < from[p] + width[p] && digits; ++i) {
+                const char16_t c = text[i].unicode();
+                digits = c >= u'0' && c <= u'9';
+                parts[p] = parts[p] * 10 + (c - u'0');
+            }
+        if (digits)
+            return QDate::isValid(parts[0], parts[1], parts[2]);
+    }
     return IsDateText(cp949::encode(text));
 }
 

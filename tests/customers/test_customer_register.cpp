@@ -158,6 +158,14 @@ TEST(CustomerDerivation, ThisYearsBirthdayAndAge)
         {"1980-13-45", "양", 2024, "1999-09-09", 7},
         {"19x0-05-17", "음", 2024, "1999-09-09", 7},
         {"1980-05-17", "", 2024, "1999-09-09", 7}, // no flag chosen: no derivation
+        // A lunar date is a date by lunar rules: every month may have a 30th, none a 31st.
+        {"1970-02-30", "음", 2024, "2024-04-08", 55},
+        {"1971-02-29", "음", 2024, "2024-04-07", 54},
+        {"1970-02-31", "음", 2024, "1999-09-09", 7},
+        {"1980-01-31", "음", 2024, "1999-09-09", 7},
+        {"1970-13-01", "음", 2024, "1999-09-09", 7},
+        {"1970-00-10", "음", 2024, "1999-09-09", 7},
+        {"1970-02-30", "양", 2024, "1999-09-09", 7}, // no 30 February in the solar calendar
     };
     for (const Case& c : cases) {
         StoreFixture f;
@@ -178,19 +186,24 @@ TEST(CustomerDerivation, TheAnniversarySetsNoAge)
     EXPECT_EQ(d.yBirthDay, QString("1999-09-09"));
 }
 
-TEST(CustomerDerivation, TheDialogsConverterCarriesTheLeapFlag)
+TEST(CustomerDerivation, EveryLunarDateConvertsAsTheOrdinaryMonth)
 {
-    // The fifth lunar month of 2017 has 29 days, and a leap fifth month follows it: the 30th
-    // lands on the leap month's first day, and the next fifth-month date asks for the leap month.
+    // The fifth lunar month of 2017 has 29 days and a leap fifth month follows it: the 30th
+    // runs into the leap month, but a stored date never asks for the leap month itself, so the
+    // dates after it convert as before it.
     CachedLunarConverter converter;
-    EXPECT_EQ(ThisYearDate("1960-05-30", QStringLiteral("음"), 2017, converter), QString("2017-06-24"));
-    EXPECT_TRUE(converter.intercalaryMoon());
-    EXPECT_EQ(ThisYearDate("1960-05-10", QStringLiteral("음"), 2017, converter), QString("2017-07-03"));
-    // The leap month's 30th is the sixth month's first day, and the flag clears again.
-    EXPECT_EQ(ThisYearDate("1960-05-30", QStringLiteral("음"), 2017, converter), QString("2017-07-23"));
-    EXPECT_FALSE(converter.intercalaryMoon());
-    EXPECT_EQ(ThisYearDate("1960-05-10", QStringLiteral("음"), 2017, converter), QString("2017-06-04"));
-    // A converter that starts afresh asks for the ordinary month.
-    CachedLunarConverter fresh;
-    EXPECT_EQ(ThisYearDate("1960-05-10", QStringLiteral("음"), 2017, fresh), QString("2017-06-04"));
+    const QString lunar = QStringLiteral("음");
+    EXPECT_EQ(ThisYearDate("1960-05-10", lunar, 2017, converter), QString("2017-06-04"));
+    EXPECT_EQ(ThisYearDate("1960-05-30", lunar, 2017, converter), QString("2017-06-24"));
+    EXPECT_EQ(ThisYearDate("1960-05-10", lunar, 2017, converter), QString("2017-06-04"));
+    EXPECT_EQ(ThisYearDate("1961-05-29", lunar, 2017, converter), QString("2017-06-23"));
+    // 2023 has a leap second month: a lunar 2-10 is the ordinary month's, before and after a
+    // date that falls into the leap month.
+    EXPECT_EQ(ThisYearDate("1950-02-30", lunar, 2023, converter), QString("2023-03-21"));
+    EXPECT_EQ(ThisYearDate("1950-02-10", lunar, 2023, converter), QString("2023-03-01"));
+    // The converter without a cache gives the same.
+    LunarConverter plain;
+    EXPECT_EQ(ThisYearDate("1960-05-30", lunar, 2017, plain), QString("2017-06-24"));
+    EXPECT_EQ(ThisYearDate("1960-05-10", lunar, 2017, plain), QString("2017-06-04"));
+    EXPECT_EQ(ThisYearDate("1950-02-10", lunar, 2023), QString("2023-03-01"));
 }

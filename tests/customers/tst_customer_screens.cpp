@@ -105,6 +105,25 @@ QString thisYear(const char* monthDay)
     return QString::number(Today().year()) + QLatin1String(monthDay);
 }
 
+// Types a date into a date box from its start, digits only, as the mask takes them.
+void typeDate(DateEdit* box, const QString& digits)
+{
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClick(box, Qt::Key_Delete);
+    QTest::keyClick(box, Qt::Key_Home);
+    QTest::keyClicks(box, digits);
+}
+
+// Presses Down in a list box until it shows the text; false when it never does.
+bool chooseByKeys(QComboBox* box, const QString& text)
+{
+    box->setFocus();
+    for (int i = 0; i <= box->count() && box->currentText() != text; ++i)
+        pressKey(box, Qt::Key_Down);
+    return box->currentText() == text;
+}
+
 } // namespace
 
 class TestCustomerScreens : public QObject {
@@ -506,6 +525,42 @@ private slots:
         answer_ = true;
         QVERIFY(DeleteConsultation(nullptr));
         QCOMPARE(f_->count("Yeyak"), 0);
+    }
+
+    void aLunarBirthdayOnTheThirtiethDerivesAndGreets()
+    {
+        setClock(QDateTime(QDate(2024, 4, 6), QTime(9, 0)));
+        test::setSetup(*f_, "EventChk", 3);
+        test::addCustomer(*f_, "00001", QStringLiteral("김음력"));
+        test::refreshCursors(dm());
+        bool shown = false;
+        whenModal("FrmGoInput", [&](QWidget* w) {
+            shown = true;
+            auto* birth = child<DateEdit>(w, "edtBirthDay");
+            typeDate(birth, "19700230");
+            QCOMPARE(birth->dateText(), QString("1970-02-30"));
+            pressKey(birth, Qt::Key_Return);
+            auto* flag = child<QComboBox>(w, "cbBEm");
+            QCOMPARE(QApplication::focusWidget(), flag);
+            QVERIFY(chooseByKeys(flag, QStringLiteral("음")));
+            QCOMPARE(child<QLineEdit>(w, "edtYbirthDay")->text(), QString("2024-04-08"));
+            QCOMPARE(child<QLineEdit>(w, "edtNai")->text(), QString("55"));
+            pressKey(flag, Qt::Key_F9);
+        });
+        QVERIFY(EditCustomer(nullptr));
+        QVERIFY(shown);
+        QCOMPARE(customer("00001", "BirthDay"), QString("1970-02-30"));
+        QCOMPARE(customer("00001", "YbirthDay"), QString("2024-04-08"));
+
+        bool greeted = false;
+        whenModal("FrmMessage", [&](QWidget* w) {
+            greeted = true;
+            QCOMPARE(child<QLabel>(w, "lblMessage")->text(), QStringLiteral("생일[2024-04-08] 을 축하드립니다."));
+            pressKey(child<QPushButton>(w, "btnClose"), Qt::Key_Escape);
+        });
+        QVERIFY(BirthdayReminder(nullptr));
+        QVERIFY(greeted);
+        QVERIFY(!QApplication::activeModalWidget());
     }
 
     void greetingWindowForEventChk_data()
