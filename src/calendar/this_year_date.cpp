@@ -54,6 +54,13 @@ bool IsDateOfCalendar(const QString& date, const QString& flag)
     return flag == kLunar ? IsLunarDateText(date) : IsDateText(date);
 }
 
+std::optional<QString> RefuseDateBox(const QString& box, const QString& date, const QString& flag)
+{
+    if (IsEmptyDateText(date) || IsDateOfCalendar(date, flag))
+        return std::nullopt;
+    return box + QStringLiteral(" 날짜가 올바르지 않습니다.");
+}
+
 std::optional<QString> ThisYearDate(const QString& date, const QString& flag, int year)
 {
     LunarConverter converter;

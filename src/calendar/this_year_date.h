@@ -30,6 +30,10 @@ bool IsLunarDateText(const QString& date);
 // any other flag.
 bool IsDateOfCalendar(const QString& date, const QString& flag);
 
+// The refusal of a date box whose text is neither a date of its calendar nor empty, naming the
+// box: "생일 날짜가 올바르지 않습니다."; nothing when it may be saved.
+std::optional<QString> RefuseDateBox(const QString& box, const QString& date, const QString& flag = {});
+
 // date is "YYYY-MM-DD"; year the current year. "양" keeps month and day in this year (29
 // February stays 29 February); "음" converts this year's lunar month and day with the given
 // converter and, when that falls into next year, last year's instead. Nothing for an empty

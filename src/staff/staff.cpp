@@ -93,6 +93,9 @@ std::optional<QString> SaveStaff(TableCursor& staff, const StaffPasswords& passw
     } else {
         return std::nullopt;
     }
+    const QString birthDay = staff.text(QStringLiteral("BirthDay"));
+    if (auto refusal = RefuseDateBox(QStringLiteral("생일"), birthDay, staff.text(QStringLiteral("Em"))))
+        return refusal;
 
     if (passwords.password == passwords.confirmation && !passwords.password.isEmpty()) {
         staff.setValue(QStringLiteral("Passwd"), HashPassword(passwords.password));

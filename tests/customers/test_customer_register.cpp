@@ -110,6 +110,66 @@ TEST(CustomerRegister, TheDialogsEndSavesOrCancels)
     EXPECT_EQ(c.state(), TableCursor::State::Browse);
 }
 
+TEST(CustomerRegister, ADateThatIsNoDateIsRefusedNamingItsBox)
+{
+    struct Case {
+        QVariantMap row;
+        const char* birthDay;
+        const char* marryDay;
+        const char* refusal; // nullptr: saved
+    };
+    const QString solar = QStringLiteral("양"), lunar = QStringLiteral("음");
+    const Case cases[] = {
+        {{}, "1999-13-45", "    -  -  ", "생일 날짜가 올바르지 않습니다."},
+        {{}, "1999-1 -  ", "    -  -  ", "생일 날짜가 올바르지 않습니다."}, // a box filled half
+        {{}, "    -  -  ", "2001-02-30", "기념일 날짜가 올바르지 않습니다."},
+        {{{"BEm", solar}}, "1970-02-30", "", "생일 날짜가 올바르지 않습니다."},
+        {{{"MEm", lunar}}, "", "1999-12-31", "기념일 날짜가 올바르지 않습니다."},
+        {{{"FirstDate", "2024-02-30"}}, "", "", "최초등록 날짜가 올바르지 않습니다."},
+        {{{"LastDate", "2024-1-5"}}, "", "", "최종방문 날짜가 올바르지 않습니다."},
+        // Lunar dates by lunar rules; empty boxes and empty dates are no dates, not wrong ones.
+        {{{"BEm", lunar}}, "1970-02-30", "", nullptr},
+        {{{"MEm", lunar}}, "    -  -  ", "1999-12-30", nullptr},
+        {{{"BEm", solar}, {"MEm", solar}}, "1984-02-29", "2010-10-10", nullptr},
+        {{{"FirstDate", ""}, {"LastDate", ""}}, "", "", nullptr},
+    };
+    for (const Case& c : cases) {
+        StoreFixture f;
+        TableCursor& customers = *f.dm().DbGomast;
+        AppendNewCustomer(customers, "00001", QStringLiteral("고객"), QDate(2024, 3, 5));
+        for (auto it = c.row.begin(); it != c.row.end(); ++it)
+            customers.setValue(it.key(), it.value());
+        const std::string what = std::string(c.birthDay) + " / " + c.marryDay;
+        if (!c.refusal) {
+            EXPECT_NO_THROW(FinishCustomerEntry(customers, true, c.birthDay, c.marryDay)) << what;
+            EXPECT_EQ(test::customerField(f, "00001", "BirthDay").toString(), QString(c.birthDay)) << what;
+            continue;
+        }
+        try {
+            FinishCustomerEntry(customers, true, c.birthDay, c.marryDay);
+            ADD_FAILURE() << "saved: " << what;
+        } catch (const StoreError& e) {
+            EXPECT_EQ(e.message(), QString::fromUtf8(c.refusal)) << what;
+        }
+        EXPECT_EQ(f.count("Gomast"), 0) << what;
+        EXPECT_EQ(customers.state(), TableCursor::State::Browse) << what;
+    }
+}
+
+TEST(CustomerRegister, ARefusedDateLeavesTheStoredCustomerAsItWas)
+{
+    StoreFixture f;
+    test::addCustomer(f, "00001", QStringLiteral("김민수"), {{"BirthDay", "1970-03-04"}, {"BEm", QStringLiteral("음")}});
+    TableCursor& customers = *f.dm().DbGomast;
+    customers.refresh();
+    customers.first();
+    customers.edit();
+    customers.setValue("gName", QStringLiteral("바뀐이름"));
+    EXPECT_THROW(FinishCustomerEntry(customers, true, "1970-03-31", "    -  -  "), StoreError);
+    EXPECT_EQ(test::customerField(f, "00001", "BirthDay").toString(), QString("1970-03-04"));
+    EXPECT_EQ(test::customerField(f, "00001", "gName").toString(), QStringLiteral("김민수"));
+}
+
 // Derivation on a customer being edited whose yearly fields held older values.
 struct Derived {
     QString yBirthDay;

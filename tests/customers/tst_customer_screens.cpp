@@ -563,6 +563,40 @@ private slots:
         QVERIFY(!QApplication::activeModalWidget());
     }
 
+    void aDateThatIsNoDateKeepsTheDialogOpen()
+    {
+        test::addCustomer(*f_, "00001", QStringLiteral("김민수"), {{"BirthDay", "1970-03-04"}, {"BEm", QStringLiteral("양")}});
+        test::refreshCursors(dm());
+        bool refused = false;
+        whenModal("FrmGoInput", [&](QWidget* w) {
+            auto* birth = child<DateEdit>(w, "edtBirthDay");
+            typeDate(birth, "19991345");
+            pressKey(birth, Qt::Key_F9);
+            QCOMPARE(messages_, QStringList{QStringLiteral("생일 날짜가 올바르지 않습니다.")});
+            QVERIFY(w->isVisible());
+            QCOMPARE(QApplication::focusWidget(), birth);
+            refused = true;
+
+            // The anniversary names its own box; a lunar date is judged by lunar rules.
+            typeDate(birth, "19991231");
+            auto* marry = child<DateEdit>(w, "edtMarryDay");
+            typeDate(marry, "20010230");
+            pressKey(marry, Qt::Key_F9);
+            QCOMPARE(messages_.last(), QStringLiteral("기념일 날짜가 올바르지 않습니다."));
+            QVERIFY(w->isVisible());
+            pressKey(marry, Qt::Key_Return);
+            QVERIFY(chooseByKeys(child<QComboBox>(w, "cbMEm"), QStringLiteral("음")));
+            pressKey(QApplication::focusWidget(), Qt::Key_F9);
+        });
+        QVERIFY(EditCustomer(nullptr));
+        QVERIFY(refused);
+        QVERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(messages_.size(), 2);
+        QCOMPARE(customer("00001", "BirthDay"), QString("1999-12-31"));
+        QCOMPARE(customer("00001", "MarryDay"), QString("2001-02-30"));
+        QCOMPARE(customer("00001", "MEm"), QStringLiteral("음"));
+    }
+
     void greetingWindowForEventChk_data()
     {
         QTest::addColumn<int>("eventChk");

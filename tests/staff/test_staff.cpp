@@ -258,3 +258,32 @@ TEST(StaffBirthday, ALunarBirthdayIsTheOrdinaryMonthsAlsoOnALeapMonthsDay)
     EXPECT_EQ(StaffBirthdayThisYear("1950-02-10", QStringLiteral("음"), 2023), QString("2023-03-01"));
     EXPECT_EQ(StaffBirthdayThisYear("1950-02-30", QStringLiteral("음"), 2023), QString("2023-03-21"));
 }
+
+TEST(StaffBirthday, SavingRefusesABirthdayThatIsNoDateOfItsCalendar)
+{
+    struct Case {
+        const char* birthDay;
+        const char* em;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"1999-13-45", "양", true},  {"1990-02-30", "양", true}, {"1990-1 -  ", "음", true},
+        {"1990-02-31", "음", true},  {"1990-02-30", "음", false}, {"1990-12-15", "양", false},
+        {"    -  -  ", "양", false}, {"", "음", false},
+    };
+    const QString wrong = QStringLiteral("생일 날짜가 올바르지 않습니다.");
+    for (const Case& c : cases) {
+        StoreFixture f;
+        TableCursor& staff = *f.dm().DbDamdang;
+        staff.append();
+        staff.setValue("dName", QStringLiteral("이영희"));
+        staff.setValue("Level", level::Restricted);
+        staff.setValue("BirthDay", QString::fromUtf8(c.birthDay));
+        staff.setValue("Em", QString::fromUtf8(c.em));
+        const std::optional<QString> refusal = SaveStaff(staff, {"pw", "pw"}, level::Master, level::Master);
+        EXPECT_EQ(refusal, c.refused ? std::optional<QString>(wrong) : std::nullopt) << c.birthDay << " " << c.em;
+        if (c.refused)
+            staff.cancel();
+        EXPECT_EQ(f.count("Damdang"), c.refused ? 0 : 1) << c.birthDay << " " << c.em;
+    }
+}

@@ -450,7 +450,27 @@ void TFrmGoInput::accept()
         ShowError(this, e.message());
         return;
     }
+    // The save refuses such dates too; here the dialog stays open on the box.
+    const std::optional<DateRefusal> refusal = RefuseCustomerDates(*Dm->DbGomast, birthDayText(), marryDayText());
+    if (refusal) {
+        ShowMessage(this, refusal->message);
+        focusField(refusal->field);
+        return;
+    }
     QDialog::accept();
+}
+
+void TFrmGoInput::focusField(const QString& field)
+{
+    QWidget* box = field == QLatin1String("BirthDay")   ? edtBirthDay_
+                   : field == QLatin1String("MarryDay") ? edtMarryDay_
+                                                        : findChild<QLineEdit*>(QStringLiteral("edt") + field);
+    if (!box)
+        return;
+    for (int i = 0; i < pages_->count(); ++i)
+        if (pages_->widget(i)->isAncestorOf(box))
+            pages_->setCurrentIndex(i);
+    box->setFocus();
 }
 
 // --- the operations --------------------------------------------------------------------------

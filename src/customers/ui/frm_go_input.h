@@ -71,6 +71,8 @@ private:
     void storeBoxes();
     void deriveBirthday();
     void deriveAnniversary();
+    // Shows the page of a field's box and puts the focus in it.
+    void focusField(const QString& field);
 
     std::unique_ptr<FieldBinder> binder_;
     std::unique_ptr<CachedLunarConverter> converter_;
