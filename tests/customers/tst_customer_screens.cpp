@@ -597,6 +597,27 @@ private slots:
         QCOMPARE(customer("00001", "MEm"), QStringLiteral("음"));
     }
 
+    void aLongStaffNameConsults()
+    {
+        const QString name = QStringLiteral("남궁가나다라마"); // seven syllables, fourteen bytes
+        test::addCustomer(*f_, "00007", QStringLiteral("상담고객"));
+        test::insertRow(f_->db(), "Damdang", {{"dName", QStringLiteral("박상담")}, {"Level", QStringLiteral("마스터")}});
+        test::insertRow(f_->db(), "Damdang", {{"dName", name}, {"Level", QStringLiteral("사용제한")}});
+        test::refreshCursors(dm());
+        bool shown = false;
+        whenModal("FrmYeyak", [&](QWidget* w) {
+            shown = true;
+            auto* staff = child<QComboBox>(w, "cbDamdang");
+            QVERIFY(chooseByKeys(staff, name));
+            child<QPushButton>(w, "btnOk")->click();
+            QVERIFY(messages_.isEmpty());
+        });
+        QVERIFY(NewConsultation(nullptr));
+        QVERIFY(shown);
+        QVERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(test::field(*f_, "Yeyak", "Damdang", "Gono = ?", {"00007"}).toString(), name);
+    }
+
     void greetingWindowForEventChk_data()
     {
         QTest::addColumn<int>("eventChk");
