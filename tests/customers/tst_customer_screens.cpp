@@ -398,7 +398,7 @@ private slots:
             child<QRadioButton>(&dlg, "rbKind2")->click();
             auto* text = child<QLineEdit>(&dlg, "edtFind");
             QCOMPARE(QApplication::focusWidget(), text);
-            text->setText(QStringLiteral(" 민'"));
+            text->setText(QStringLiteral(" 민 "));
             pressKey(text, Qt::Key_Return);
             QCOMPARE(text->text(), QString(""));
             auto* grid = child<QTableView>(&dlg, "DBGrid1");
@@ -595,6 +595,27 @@ private slots:
         QCOMPARE(customer("00001", "BirthDay"), QString("1999-12-31"));
         QCOMPARE(customer("00001", "MarryDay"), QString("2001-02-30"));
         QCOMPARE(customer("00001", "MEm"), QStringLiteral("음"));
+    }
+
+    void aNameWithAnApostropheIsFound()
+    {
+        test::addCustomer(*f_, "00001", QStringLiteral("OBrien"));
+        test::addCustomer(*f_, "00002", QStringLiteral("O'Brien"));
+        test::refreshCursors(dm());
+        TFrmGoFind dlg;
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        child<QRadioButton>(&dlg, "rbKind2")->click();
+        auto* text = child<QLineEdit>(&dlg, "edtFind");
+        QTest::keyClicks(text, "O'B");
+        QTest::keyClick(text, Qt::Key_Return);
+        auto* grid = child<QTableView>(&dlg, "DBGrid1");
+        QCOMPARE(grid->model()->rowCount(), 1);
+        QCOMPARE(QApplication::focusWidget(), grid);
+        QTest::keyClick(grid, Qt::Key_Return);
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QVERIFY(!dlg.isVisible());
+        QCOMPARE(dm().DbGomast->text("gName"), QStringLiteral("O'Brien"));
     }
 
     void aLongStaffNameConsults()
