@@ -45,7 +45,13 @@ TEST(Program, StartsOnceAndASecondStartEndsSilently)
     const QString lock = QDir(runtime.path()).filePath("Kelda.lock");
     QElapsedTimer t;
     t.start();
-    while (!(QFile::exists(lock) && QFile::exists(home.file("Data/Kelda.db"))) && t.elapsed() < 60000)
+    // The data and the version are written before the main window waits; on a busy machine
+    // the data file appears well before the version line.
+    const auto versionWritten = [&] {
+        QFile ini(home.file("Kelda.ini"));
+        return ini.open(QIODevice::ReadOnly) && ini.readAll().contains("Ver=130");
+    };
+    while (!(QFile::exists(lock) && QFile::exists(home.file("Data/Kelda.db")) && versionWritten()) && t.elapsed() < 60000)
         QThread::msleep(50);
     ASSERT_TRUE(QFile::exists(lock)) << "the first run holds the lock";
     EXPECT_EQ(first.state(), QProcess::Running);
