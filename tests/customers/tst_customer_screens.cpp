@@ -597,6 +597,45 @@ private slots:
         QCOMPARE(customer("00001", "MEm"), QStringLiteral("음"));
     }
 
+    void aWrongRegistrationDateStopsTheNumberChange()
+    {
+        test::addCustomer(*f_, "00001", QStringLiteral("김민수"), {{"FirstDate", "2024-01-02"}});
+        test::refreshCursors(dm());
+        // "변경" saves before it renumbers: a refused date must not open the number change.
+        bool renumberShown = false;
+        QTimer guard;
+        guard.setInterval(20);
+        connect(&guard, &QTimer::timeout, this, [&] {
+            QWidget* m = QApplication::activeModalWidget();
+            if (m && m->objectName() == QLatin1String("FrmGonoEdit")) {
+                renumberShown = true;
+                static_cast<QDialog*>(m)->reject();
+            }
+        });
+        guard.start();
+        bool refused = false;
+        whenModal("FrmGoInput", [&](QWidget* w) {
+            auto* pages = child<QTabWidget>(w, "PageControl1");
+            pages->setCurrentIndex(2);
+            auto* first = child<QLineEdit>(w, "edtFirstDate");
+            first->setFocus();
+            first->selectAll();
+            QTest::keyClicks(first, "2024-02-30");
+            pages->setCurrentIndex(0);
+            child<QPushButton>(w, "btnGonoEdit")->click();
+            QCOMPARE(messages_, QStringList{QStringLiteral("최초등록 날짜가 올바르지 않습니다.")});
+            QCOMPARE(pages->currentIndex(), 2);
+            QCOMPARE(QApplication::focusWidget(), first);
+            refused = true;
+            pressKey(first, Qt::Key_Escape);
+        });
+        QVERIFY(!EditCustomer(nullptr));
+        QVERIFY(refused);
+        QVERIFY(!renumberShown);
+        QVERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(customer("00001", "FirstDate"), QString("2024-01-02"));
+    }
+
     void aNameWithAnApostropheIsFound()
     {
         test::addCustomer(*f_, "00001", QStringLiteral("OBrien"));

@@ -426,6 +426,8 @@ void TFrmGoInput::changeNumber()
     TableCursor& customers = *Dm->DbGomast;
     try {
         storeBoxes();
+        if (refuseDates())
+            return;
         customers.post();
     } catch (const StoreError& e) {
         ShowError(this, e.message());
@@ -450,14 +452,20 @@ void TFrmGoInput::accept()
         ShowError(this, e.message());
         return;
     }
+    if (refuseDates())
+        return;
+    QDialog::accept();
+}
+
+bool TFrmGoInput::refuseDates()
+{
     // The save refuses such dates too; here the dialog stays open on the box.
     const std::optional<DateRefusal> refusal = RefuseCustomerDates(*Dm->DbGomast, birthDayText(), marryDayText());
-    if (refusal) {
-        ShowMessage(this, refusal->message);
-        focusField(refusal->field);
-        return;
-    }
-    QDialog::accept();
+    if (!refusal)
+        return false;
+    ShowMessage(this, refusal->message);
+    focusField(refusal->field);
+    return true;
 }
 
 void TFrmGoInput::focusField(const QString& field)

@@ -71,6 +71,8 @@ private:
     void storeBoxes();
     void deriveBirthday();
     void deriveAnniversary();
+    // A date the row may not be saved with: shows the refusal on its box; true when refused.
+    bool refuseDates();
     // Shows the page of a field's box and puts the focus in it.
     void focusField(const QString& field);
 
