@@ -2,7 +2,7 @@
 // and anniversaries), each figure against a baseline measured in the same run:
 //  - the yearly recomputation of this year's birthdays, anniversaries and ages, against the
 //    same number of plain row updates written straight in SQLite in one transaction (goal 3x);
-//    the run's converter is also checked against a plain TSolarLunar on a sample of customers;
+//    the run's converter is also checked against the uncached converter on a sample of customers;
 //  - the name search ("contains"), every result row read, against the same query in raw
 //    SQLite (goal 2x);
 //  - the customer grid's model: opening it and reading pages at the start, the end and in
@@ -15,6 +15,7 @@
 #include "customers/customer_search.h"
 #include "customers/yearly_dates.h"
 #include "platform/ini_file.h"
+#include "store/clock.h"
 #include "store/dm.h"
 #include "store/sql_query.h"
 #include "store/store.h"
@@ -142,7 +143,7 @@ double rawUpdates(RawDb& raw, const std::vector<qlonglong>& nums)
 
 void BM_YearlyRecompute(benchmark::State& state)
 {
-    const int year = QDate::currentDate().year();
+    const int year = Today().year();
     QSqlDatabase db = store::open(dataDir, QStringLiteral("bench"));
     std::vector<qlonglong> nums;
     {
@@ -177,7 +178,7 @@ void BM_YearlyRecompute(benchmark::State& state)
 BENCHMARK(BM_YearlyRecompute)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The run's computations alone, and the share of the conversions: the cached converter over
-// every customer, a plain TSolarLunar over a sample of lunar customers (extrapolated), and the
+// every customer, the uncached converter over a sample of lunar customers (extrapolated), and the
 // two compared customer by customer on that sample.
 void BM_ConversionsAlone(benchmark::State& state)
 {
@@ -194,17 +195,7 @@ void BM_ConversionsAlone(benchmark::State& state)
         db = QSqlDatabase();
         store::close(QStringLiteral("bench-read"));
     }
-    const int year = QDate::currentDate().year();
-    class Plain : public LunarConverter {
-    public:
-        Plain() { converter.setSolarDate(QStringLiteral("2000-01-01")); }
-        QString lunarToSolar(const QString& lunarDate) override
-        {
-            converter.setLunarDate(lunarDate);
-            return converter.solarDate();
-        }
-        TSolarLunar converter;
-    };
+    const int year = Today().year();
     double cachedTime = 0, plainTime = 0;
     int months = 0;
     qint64 mismatches = 0;
@@ -220,7 +211,7 @@ void BM_ConversionsAlone(benchmark::State& state)
         state.SetIterationTime(t);
 
         // The first `sample` customers through both converters, in the run's order.
-        Plain plain;
+        LunarConverter plain;
         CachedLunarConverter again;
         start = Clock::now();
         std::vector<YearlyDates> expected;
@@ -240,7 +231,7 @@ void BM_ConversionsAlone(benchmark::State& state)
     state.counters["months_converted"] = months;
     state.counters["sample_mismatches"] = double(mismatches);
     if (mismatches > 0)
-        state.SkipWithError("the cached converter differs from a plain TSolarLunar");
+        state.SkipWithError("the cached converter differs from the uncached one");
     conversionShare = cachedTime / n;
 }
 BENCHMARK(BM_ConversionsAlone)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -1,5 +1,7 @@
 #include "calendar/solar_lunar.h"
 
+#include "store/clock.h"
+
 #include <QDate>
 
 namespace kelda {
@@ -123,9 +125,26 @@ DayDescription describeSolarDay(const Date& date, const Method& method)
 
 using namespace solarlunar;
 
+namespace {
+
+QString lunarTextToSolar(const QString& lunarDate, bool leap)
+{
+    const Date lunar = parseDateText(lunarDate);
+    return dateText(LunarToSolar(lunar.year, lunar.month, lunar.day, leap));
+}
+
+} // namespace
+
+QString OrdinaryLunarToSolar(const QString& lunarDate)
+{
+    if (lunarDate.size() != 10)
+        return QString("");
+    return lunarTextToSolar(lunarDate, false);
+}
+
 TSolarLunar::TSolarLunar(QObject* parent) : QObject(parent)
 {
-    const QDate today = QDate::currentDate();
+    const QDate today = Today();
     writeSolarDate(dateText(today.year(), today.month(), today.day()));
 }
 
@@ -195,8 +214,7 @@ bool TSolarLunar::writeLunarDate(const QString& text)
         return false;
     }
     lunarDate_ = text;
-    const Date lunar = parseDateText(text);
-    return writeSolarDate(dateText(LunarToSolar(lunar.year, lunar.month, lunar.day, intercalaryMoon_)));
+    return writeSolarDate(lunarTextToSolar(text, intercalaryMoon_));
 }
 
 } // namespace kelda

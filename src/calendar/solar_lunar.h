@@ -41,6 +41,14 @@ inline QString dateText(const Date& d) { return dateText(d.year, d.month, d.day)
 
 } // namespace solarlunar
 
+// The solar date of a lunar date text in the ordinary month of its number, as TSolarLunar
+// gives it with IntercalaryMoon false: what a stored birthday or anniversary means, since none
+// carries a leap flag. A day past the month's end runs into the month after it (which may be
+// the leap month). "0000-00-00" when the month cannot be converted; empty for a text that is
+// not 10 characters long. Throws SolarLunarConversionError when year, month or day is not a
+// number.
+QString OrdinaryLunarToSolar(const QString& lunarDate);
+
 class TSolarLunar : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString SolarDate READ solarDate WRITE setSolarDate NOTIFY solarDateChanged)
@@ -58,7 +66,7 @@ class TSolarLunar : public QObject {
     Q_PROPERTY(QString zStr7 READ zStr7 NOTIFY OnChange)
 
 public:
-    // Starts on today's date.
+    // Starts on the program's today (store/clock.h).
     explicit TSolarLunar(QObject* parent = nullptr);
 
     QString solarDate() const { return solarDate_; }

@@ -1,25 +1,15 @@
 #include "calendar/this_year_date.h"
 
 #include "calendar/solar_lunar.h"
+#include "text/text_utils.h"
 
 #include <QDate>
 
 namespace kelda {
 namespace {
 
-// One TSolarLunar as a LunarConverter.
-class SolarLunarConverter : public LunarConverter {
-public:
-    explicit SolarLunarConverter(TSolarLunar& converter) : converter_(converter) {}
-    QString lunarToSolar(const QString& lunarDate) override
-    {
-        converter_.setLunarDate(lunarDate);
-        return converter_.solarDate();
-    }
-
-private:
-    TSolarLunar& converter_;
-};
+const QString kSolar = QStringLiteral("양");
+const QString kLunar = QStringLiteral("음");
 
 bool isDigits(const QString& text, qsizetype from, qsizetype count)
 {
@@ -39,6 +29,11 @@ std::optional<solarlunar::Date> plainDate(const QString& text)
 
 } // namespace
 
+QString LunarConverter::lunarToSolar(const QString& lunarDate)
+{
+    return OrdinaryLunarToSolar(lunarDate);
+}
+
 bool IsEmptyDateText(const QString& date)
 {
     for (QChar c : date)
@@ -47,22 +42,39 @@ bool IsEmptyDateText(const QString& date)
     return true;
 }
 
-std::optional<QString> ThisYearDate(const QString& date, const QString& flag, int year, TSolarLunar& converter)
+bool IsLunarDateText(const QString& date)
 {
-    SolarLunarConverter adapter(converter);
-    return ThisYearDate(date, flag, year, adapter);
+    const std::optional<solarlunar::Date> d = plainDate(date);
+    return d && date[4] == u'-' && date[7] == u'-' && d->year >= 1 && d->month >= 1 && d->month <= 12 && d->day >= 1
+           && d->day <= 30;
+}
+
+bool IsDateOfCalendar(const QString& date, const QString& flag)
+{
+    return flag == kLunar ? IsLunarDateText(date) : IsDateText(date);
+}
+
+std::optional<QString> RefuseDateBox(const QString& box, const QString& date, const QString& flag)
+{
+    if (IsEmptyDateText(date) || IsDateOfCalendar(date, flag))
+        return std::nullopt;
+    return box + QStringLiteral(" 날짜가 올바르지 않습니다.");
+}
+
+std::optional<QString> ThisYearDate(const QString& date, const QString& flag, int year)
+{
+    LunarConverter converter;
+    return ThisYearDate(date, flag, year, converter);
 }
 
 std::optional<QString> ThisYearDate(const QString& date, const QString& flag, int year, LunarConverter& converter)
 {
-    if (IsEmptyDateText(date) || date.size() < 10)
+    if (IsEmptyDateText(date) || date.size() < 10 || (flag != kSolar && flag != kLunar) || !IsDateOfCalendar(date, flag))
         return std::nullopt;
     const QString y = QStringLiteral("%1").arg(year, 4, 10, QLatin1Char('0'));
     const QString md = date.mid(4, 6);
-    if (flag == QStringLiteral("양"))
+    if (flag == kSolar)
         return y + md;
-    if (flag != QStringLiteral("음"))
-        return std::nullopt;
     try {
         QString solar = converter.lunarToSolar(y + md);
         if (solar > y + QStringLiteral("-12-31")) {
@@ -86,64 +98,25 @@ std::optional<int> CountingAge(const QString& birthDay, int year)
     return year - born + 1;
 }
 
-CachedLunarConverter::CachedLunarConverter() = default;
-CachedLunarConverter::~CachedLunarConverter() = default;
-
 QString CachedLunarConverter::lunarToSolar(const QString& lunarDate)
 {
     using solarlunar::Date;
     const std::optional<Date> lunar = plainDate(lunarDate);
     // Outside these years the calendar arithmetic of the routines and QDate may part.
     if (!lunar || lunar->year < 1000 || lunar->year > 3999)
-        return viaConverter(lunarDate);
+        return LunarConverter::lunarToSolar(lunarDate);
 
-    const MonthKey key{lunar->year, lunar->month, leap_};
+    const MonthKey key{lunar->year, lunar->month};
     auto it = months_.find(key);
     if (it == months_.end())
-        it = months_.insert(key, solarlunar::LunarToSolar(lunar->year, lunar->month, 1, leap_));
+        it = months_.insert(key, solarlunar::LunarToSolar(lunar->year, lunar->month, 1, false));
     // Which month answers does not depend on the day: a month that cannot be converted fails
     // for every day, and day d of one that can lies d - 1 days after its first (a day beyond
     // the month's length runs into the next month, as the routine counts it too).
-    Date solar;
-    if (!(it.value() == Date{})) {
-        const QDate day = QDate(it->year, it->month, it->day).addDays(lunar->day - 1);
-        solar = {day.year(), day.month(), day.day()};
-    }
-    const QString text = solarlunar::dateText(solar);
-    leap_ = leapOfSolar(solar);
-    lastSolar_ = text;
-    return text;
-}
-
-bool CachedLunarConverter::leapOfSolar(const solarlunar::Date& date)
-{
-    if (date == solarlunar::Date{}) {
-        if (!leapOfZero_)
-            leapOfZero_ = solarlunar::SolarToLunar(date).leap;
-        return *leapOfZero_;
-    }
-    const qint64 day = QDate(date.year, date.month, date.day).toJulianDay();
-    auto it = leapOfDay_.find(day);
-    if (it == leapOfDay_.end())
-        it = leapOfDay_.insert(day, solarlunar::SolarToLunar(date).leap);
-    return it.value();
-}
-
-QString CachedLunarConverter::viaConverter(const QString& lunarDate)
-{
-    if (!converter_)
-        converter_ = std::make_unique<TSolarLunar>();
-    // Bring the converter to the run's leap flag: writing the solar date that gave the flag
-    // derives it again (a date of an ordinary month for the starting flag false).
-    if (converter_->intercalaryMoon() != leap_)
-        converter_->setSolarDate(lastSolar_.isEmpty() ? QStringLiteral("2000-01-01") : lastSolar_);
-    converter_->setLunarDate(lunarDate); // throws before anything changes
-    const QString solar = converter_->solarDate();
-    if (lunarDate.size() == 10) {
-        leap_ = converter_->intercalaryMoon();
-        lastSolar_ = solar;
-    }
-    return solar;
+    if (it.value() == Date{})
+        return solarlunar::dateText(Date{});
+    const QDate day = QDate(it->year, it->month, it->day).addDays(lunar->day - 1);
+    return solarlunar::dateText(day.year(), day.month(), day.day());
 }
 
 } // namespace kelda

@@ -92,7 +92,7 @@ void AppendNewCustomer(TableCursor& customers, const QString& gono, const QStrin
 bool DeriveBirthday(TableCursor& customers, const QString& birthDay, const QString& flag, int year,
                     LunarConverter& converter)
 {
-    if (!IsDateText(birthDay))
+    if (!IsDateOfCalendar(birthDay, flag))
         return false;
     const std::optional<QString> date = ThisYearDate(birthDay, flag, year, converter);
     if (!date)
@@ -106,7 +106,7 @@ bool DeriveBirthday(TableCursor& customers, const QString& birthDay, const QStri
 bool DeriveAnniversary(TableCursor& customers, const QString& marryDay, const QString& flag, int year,
                        LunarConverter& converter)
 {
-    if (!IsDateText(marryDay))
+    if (!IsDateOfCalendar(marryDay, flag))
         return false;
     const std::optional<QString> date = ThisYearDate(marryDay, flag, year, converter);
     if (!date)
@@ -115,11 +115,35 @@ bool DeriveAnniversary(TableCursor& customers, const QString& marryDay, const QS
     return true;
 }
 
+std::optional<DateRefusal> RefuseCustomerDates(const TableCursor& customers, const QString& birthDay,
+                                               const QString& marryDay)
+{
+    const struct {
+        const char* field;
+        QString box;
+        QString date;
+        QString flag;
+    } dates[] = {
+        {"BirthDay", QStringLiteral("생일"), birthDay, customers.text(QStringLiteral("BEm"))},
+        {"MarryDay", QStringLiteral("기념일"), marryDay, customers.text(QStringLiteral("MEm"))},
+        {"FirstDate", QStringLiteral("최초등록"), customers.text(QStringLiteral("FirstDate")), {}},
+        {"LastDate", QStringLiteral("최종방문"), customers.text(QStringLiteral("LastDate")), {}},
+    };
+    for (const auto& d : dates)
+        if (std::optional<QString> message = RefuseDateBox(d.box, d.date, d.flag))
+            return DateRefusal{QString::fromLatin1(d.field), *message};
+    return std::nullopt;
+}
+
 void FinishCustomerEntry(TableCursor& customers, bool accepted, const QString& birthDay, const QString& marryDay)
 {
     if (!accepted) {
         customers.cancel();
         return;
+    }
+    if (const std::optional<DateRefusal> refusal = RefuseCustomerDates(customers, birthDay, marryDay)) {
+        customers.cancel();
+        throw StoreError(refusal->message);
     }
     try {
         customers.setValue(QStringLiteral("BirthDay"), birthDay);

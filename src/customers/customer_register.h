@@ -41,7 +41,8 @@ bool CustomerNameExists(const QSqlDatabase& db, const QString& name);
 void AppendNewCustomer(TableCursor& customers, const QString& gono, const QString& name, const QDate& today);
 
 // The derivations of a change of "양음". The date is the text of the dialog's date box; a
-// text that is not a date derives nothing. The birthday sets YbirthDay and then Nai, the
+// text that is no date of its calendar (lunar rules for "음": every month has a 30th) derives
+// nothing. The birthday sets YbirthDay and then Nai, the
 // anniversary YMarryDay; a conversion that fails stops there, keeping what was already set.
 // True when YbirthDay (YMarryDay) was set.
 bool DeriveBirthday(TableCursor& customers, const QString& birthDay, const QString& flag, int year,
@@ -49,9 +50,21 @@ bool DeriveBirthday(TableCursor& customers, const QString& birthDay, const QStri
 bool DeriveAnniversary(TableCursor& customers, const QString& marryDay, const QString& flag, int year,
                        LunarConverter& converter);
 
+// A date of the customer that may not be saved: the field and the message naming its box.
+struct DateRefusal {
+    QString field;
+    QString message;
+};
+// The first date the customer dialog would save that is neither empty nor a date of its
+// calendar: the birthday and anniversary boxes (lunar rules when their "양음" says "음"), then
+// the registration and last-visit dates of the row.
+std::optional<DateRefusal> RefuseCustomerDates(const TableCursor& customers, const QString& birthDay,
+                                               const QString& marryDay);
+
 // The end of the customer dialog: on OK the date boxes' texts go into BirthDay and MarryDay
 // and the row is saved; otherwise the row is cancelled (a new row disappears). Throws
-// StoreError when the save fails; the row is then cancelled too.
+// StoreError when a date is refused (RefuseCustomerDates) or the save fails; the row is then
+// cancelled too.
 void FinishCustomerEntry(TableCursor& customers, bool accepted, const QString& birthDay, const QString& marryDay);
 
 } // namespace kelda

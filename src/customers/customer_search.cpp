@@ -14,9 +14,9 @@ SearchKind SearchKindOf(int value)
 
 QString CleanSearchText(const QString& text)
 {
-    QString s = text.trimmed();
-    s.remove(u'\'');
-    return s;
+    // The text reaches the query only as a bound value, so an apostrophe is searched for like
+    // any other character ("O'Brien").
+    return text.trimmed();
 }
 
 QString ContainsPattern(const QString& text)

@@ -15,7 +15,7 @@ enum class SearchKind { HomePhone = 0, MobilePhone = 1, Name = 2, Number = 3 };
 // The remembered kind as read: anything outside 0..3 is the first kind.
 SearchKind SearchKindOf(int value);
 
-// The search text as searched: trimmed, apostrophes removed.
+// The search text as searched: trimmed; every other character, apostrophes too, is kept.
 QString CleanSearchText(const QString& text);
 
 // A LIKE pattern (used with ESCAPE '\') that finds the text anywhere, its own "%", "_" and

@@ -2,9 +2,7 @@
 
 #include "calendar/this_year_date.h"
 #include "store/store.h"
-#include "text/text_utils.h"
 
-#include <QDate>
 #include <QSqlQuery>
 
 #include <algorithm>
@@ -12,42 +10,17 @@
 #include <vector>
 
 namespace kelda {
-namespace {
-
-// IsDateText, with the common case decided here: a text of exactly "YYYY-MM-DD" in digits is
-// a date when the day exists (the general reading looks up today's date for short years,
-// which costs a time-zone check per call).
-bool isDateText(const QString& text)
-{
-    if (text.size() == 10 && text[4] == u'-' && text[7] == u'-') {
-        int parts[3] = {0, 0, 0};
-        const int from[3] = {0, 5, 8}, width[3] = {4, 2, 2};
-        bool digits = true;
-        for (int p = 0; p < 3 && digits; ++p)
-            for (int i = from[p]; i < from[p] + width[p] && digits; ++i) {
-                const char16_t c = text[i].unicode();
-                digits = c >= u'0' && c <= u'9';
-                parts[p] = parts[p] * 10 + (c - u'0');
-            }
-        if (digits)
-            return QDate::isValid(parts[0], parts[1], parts[2]);
-    }
-    return IsDateText(text);
-}
-
-} // namespace
-
 YearlyDates ComputeYearlyDates(const QString& birthDay, const QString& bEm, const QString& marryDay, const QString& mEm,
                                std::optional<int> nai, int year, LunarConverter& converter)
 {
     YearlyDates out;
     out.nai = nai;
-    if (isDateText(birthDay)) {
+    if (IsDateOfCalendar(birthDay, bEm)) {
         out.yBirthDay = ThisYearDate(birthDay, bEm, year, converter).value_or(QString(""));
         if (const std::optional<int> age = CountingAge(birthDay, year))
             out.nai = *age;
     }
-    if (isDateText(marryDay))
+    if (IsDateOfCalendar(marryDay, mEm))
         out.yMarryDay = ThisYearDate(marryDay, mEm, year, converter).value_or(QString(""));
     return out;
 }

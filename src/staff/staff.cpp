@@ -1,6 +1,5 @@
 #include "staff/staff.h"
 
-#include "calendar/solar_lunar.h"
 #include "calendar/this_year_date.h"
 #include "staff/password.h"
 #include "staff/session.h"
@@ -94,6 +93,9 @@ std::optional<QString> SaveStaff(TableCursor& staff, const StaffPasswords& passw
     } else {
         return std::nullopt;
     }
+    const QString birthDay = staff.text(QStringLiteral("BirthDay"));
+    if (auto refusal = RefuseDateBox(QStringLiteral("생일"), birthDay, staff.text(QStringLiteral("Em"))))
+        return refusal;
 
     if (passwords.password == passwords.confirmation && !passwords.password.isEmpty()) {
         staff.setValue(QStringLiteral("Passwd"), HashPassword(passwords.password));
@@ -116,8 +118,7 @@ std::optional<QString> DeleteStaff(TableCursor& staff, const QString& userLevel,
 
 std::optional<QString> StaffBirthdayThisYear(const QString& birthDay, const QString& flag, int year)
 {
-    TSolarLunar converter;
-    return ThisYearDate(birthDay, flag, year, converter);
+    return ThisYearDate(birthDay, flag, year);
 }
 
 } // namespace kelda

@@ -36,7 +36,8 @@ struct StaffPasswords {
     QString confirmation;
 };
 // Posts the staff row being added or edited: checks the rights again against the stored row
-// (a restricted member can change only the own row, never its level), and sets a new password
+// (a restricted member can change only the own row, never its level), refuses a birthday that
+// is no date of its calendar ("양" solar, "음" lunar; empty is allowed), and sets a new password
 // hash when both password boxes agree. Gives the refusal text, or nothing when posted; throws
 // StoreError on a store failure.
 std::optional<QString> SaveStaff(TableCursor& staff, const StaffPasswords& passwords, const QString& userLevel,
@@ -44,7 +45,8 @@ std::optional<QString> SaveStaff(TableCursor& staff, const StaffPasswords& passw
 // Deletes the current staff row after the same checks; gives the refusal or nothing.
 std::optional<QString> DeleteStaff(TableCursor& staff, const QString& userLevel, const QString& userName);
 
-// The staff birthday's solar date this year from the birthday and "양"/"음".
+// The staff birthday's solar date this year from the birthday and "양"/"음" (ThisYearDate);
+// nothing for a birthday that is no date of its calendar.
 std::optional<QString> StaffBirthdayThisYear(const QString& birthDay, const QString& flag, int year);
 
 } // namespace kelda

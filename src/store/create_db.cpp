@@ -3,6 +3,7 @@
 #include "platform/file_system.h"
 #include "platform/ini_file.h"
 #include "platform/program_home.h"
+#include "store/clock.h"
 #include "store/schema.h"
 #include "store/store.h"
 #include "text/text_utils.h"
@@ -85,12 +86,14 @@ void CreateMissingTables(const QSqlDatabase& db)
                                            "\"CashSILVER\", \"CreditSILVER\", \"EventChk\", \"BackupDate\", "
                                            "\"BackupPath\", \"BackupChk\", \"Title\") "
                                            "VALUES ('KBTYPE', 'NONE', 1, 5, 10, 5, 10, 5, 10, 5, 1, ?, ?, 0, '')"),
-                            {DateText(QDate::currentDate()), backupPath});
+                            {DateText(Today()), backupPath});
             }
             tx.commit();
             continue;
         }
-        // An existing table keeps its rows and fields; only lost indexes come back.
+        // An existing table keeps its rows and fields; a field the schema has since widened is
+        // widened in place, and lost indexes come back.
+        store::widenTextFields(db, table);
         for (const IndexDef& ix : table.indexes)
             if (!store::indexExists(db, store::sqlIndexName(table, ix)))
                 store::exec(db, store::createIndexSql(table, ix));

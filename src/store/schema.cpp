@@ -13,6 +13,9 @@ constexpr auto B = FieldType::Blob;
 constexpr auto G = FieldType::Graphic;
 
 const QString kMoney = QStringLiteral(",0;-,0");
+// A staff member's name, wherever it is kept: the login name, the customer's staff in charge
+// and the staff member who consulted.
+constexpr int kStaffName = 20;
 const QString kRate = QStringLiteral(",0.0");
 
 FieldDef f(const char* name, FieldType type, int width = 0, const char* label = "", QString format = {})
@@ -52,7 +55,7 @@ QList<TableDef> buildSchema()
               {ix("ICode", {"Code"}), ix("ISangho", {"Sangho"})}});
 
     t.append({"Damdang.DB", "Damdang",
-              {f("Num", A), f("dName", T, 20, "성명"), f("Passwd", T, 128), f("Level", T, 10, "권한"),
+              {f("Num", A), f("dName", T, kStaffName, "성명"), f("Passwd", T, 128), f("Level", T, 10, "권한"),
                f("BirthDay", T, 10), f("Em", T, 2), f("YBirthDay", T, 10, "금년생일"), f("Tel1", T, 15, "전화 1"),
                f("Tel2", T, 15, "전화 2"), f("handphone", T, 15, "이동전화")},
               "Num",
@@ -74,7 +77,7 @@ QList<TableDef> buildSchema()
                f("Fax", T, 14), f("Chuimi", T, 40), f("IssueCnt", I, 0, "", kMoney),
                f("Incount", F, 0, "", kMoney), f("Outpay", F, 0, "", kMoney), f("MiPay", F, 0, "", kMoney),
                f("BonusJanPay", F, 0, "", kMoney), f("FirstDate", T, 10), f("LastDate", T, 10),
-               f("Dmyn", T, 8), f("Dmto", T, 4), f("DamdangName", T, 20), f("Email", T, 50), f("Memo", M)},
+               f("Dmyn", T, 8), f("Dmto", T, 4), f("DamdangName", T, kStaffName), f("Email", T, 50), f("Memo", M)},
               "Num",
               {ix("iGono", {"Gono"}), ix("igName", {"gName"})}});
 
@@ -166,7 +169,7 @@ QList<TableDef> buildSchema()
               {ix("Idong", {"Dong"})}});
 
     t.append({"Yeyak.DB", "Yeyak",
-              {f("Num", A), f("Gono", T, 10, "고객번호"), f("GDate", T, 10, "상담일"), f("Damdang", T, 10, "상담자"),
+              {f("Num", A), f("Gono", T, 10, "고객번호"), f("GDate", T, 10, "상담일"), f("Damdang", T, kStaffName, "상담자"),
                f("YDate", T, 10, "예약일"), f("Bigo", T, 255, "내용")},
               "Num",
               {ix("iGono", {"Gono"})}});

@@ -114,6 +114,13 @@ QString createTableSql(const TableDef& table, Engine engine);
 QString sqlIndexName(const TableDef& table, const IndexDef& index);
 QString createIndexSql(const TableDef& table, const IndexDef& index);
 
+// Widens in place the text fields that an existing table declares narrower than the schema
+// (a field made wider after older stores were made): one transaction rebuilds the table with
+// its rows, their numbers, the highest number given out and its indexes. A table whose fields
+// are not the schema's is left as it is. True when it widened. The declared width is what a
+// copy of the file tells others; the program itself checks the schema's width.
+bool widenTextFields(const QSqlDatabase& db, const TableDef& table);
+
 // The value as the field stores it: text never NULL, numbers as numbers, booleans as 0/1.
 QVariant storedValue(const FieldDef& field, const QVariant& value);
 // Refuses text longer than its field's width in CP949 bytes, with a message naming the field.

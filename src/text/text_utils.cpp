@@ -1,5 +1,6 @@
 #include "text/text_utils.h"
 
+#include "text/clock.h"
 #include "text/cp949.h"
 
 #include <algorithm>
@@ -132,7 +133,7 @@ std::optional<QDate> scanDate(const QByteArray& s)
     int n1 = 0, n2 = 0, n3 = 0, w1 = 0, w2 = 0, w3 = 0;
     if (!scanNumber(s, pos, n1, w1) || !scanSeparator(s, pos) || !scanNumber(s, pos, n2, w2))
         return std::nullopt;
-    const int thisYear = QDate::currentDate().year();
+    const int thisYear = Today().year();
     int year = thisYear, month = n1, day = n2;
     if (scanSeparator(s, pos)) {
         if (!scanNumber(s, pos, n3, w3))
@@ -355,6 +356,21 @@ bool IsDateText(const QByteArray& text)
 
 bool IsDateText(const QString& text)
 {
+    // The common form "YYYY-MM-DD" in digits is decided here: a run over every customer asks
+    // this of each of their dates.
+    if (text.size() == 10 && text[4] == u'-' && text[7] == u'-') {
+        int parts[3] = {0, 0, 0};
+        const int from[3] = {0, 5, 8}, width[3] = {4, 2, 2};
+        bool digits = true;
+        for (int p = 0; p < 3 && digits; ++p)
+            for (int i = from[p]; i < from[p] + width[p] && digits; ++i) {
+                const char16_t c = text[i].unicode();
+                digits = c >= u'0' && c <= u'9';
+                parts[p] = parts[p] * 10 + (c - u'0');
+            }
+        if (digits)
+            return QDate::isValid(parts[0], parts[1], parts[2]);
+    }
     return IsDateText(cp949::encode(text));
 }
 

@@ -66,7 +66,7 @@ TEST(BackupReminder, SetsTheBackupDateAndOffersTheBackupWhenDue)
 {
     kelda::test::StoreFixture f;
     TableCursor& setup = *f.dm().DbSetUp;
-    const QDate today = QDate::currentDate();
+    const QDate today(2031, 7, 14);
     setup.edit();
     setup.setValue("BackupChk", 7.0);
     setup.setValue("BackupDate", DateText(today.addDays(-6)));

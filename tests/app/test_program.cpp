@@ -45,12 +45,13 @@ TEST(Program, StartsOnceAndASecondStartEndsSilently)
     const QString lock = QDir(runtime.path()).filePath("Kelda.lock");
     QElapsedTimer t;
     t.start();
-    // The version is written after the data are made: once it is there, the start-up is done.
+    // The data and the version are written before the main window waits; on a busy machine
+    // the data file appears well before the version line.
     const auto versionWritten = [&] {
-        QFile f(home.file("Kelda.ini"));
-        return f.open(QIODevice::ReadOnly) && f.readAll().contains("Ver=130");
+        QFile ini(home.file("Kelda.ini"));
+        return ini.open(QIODevice::ReadOnly) && ini.readAll().contains("Ver=130");
     };
-    while (!(QFile::exists(lock) && versionWritten()) && t.elapsed() < 60000)
+    while (!(QFile::exists(lock) && QFile::exists(home.file("Data/Kelda.db")) && versionWritten()) && t.elapsed() < 60000)
         QThread::msleep(50);
     ASSERT_TRUE(QFile::exists(lock)) << "the first run holds the lock";
     EXPECT_EQ(first.state(), QProcess::Running);

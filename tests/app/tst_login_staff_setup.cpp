@@ -12,6 +12,7 @@
 #include "store/create_db.h"
 #include "store/dm.h"
 #include "store/store.h"
+#include "fixed_clock.h"
 #include "temp_home.h"
 #include "widgets/db_grid.h"
 #include "widgets/messages.h"
@@ -196,6 +197,7 @@ private slots:
 
     void masterAddsStaffWithALunarBirthday()
     {
+        test::FixedClock clock(QDate(2031, 7, 14));
         CurrentUserName = level::Master;
         CurrentUserLevel = level::Master;
         TFrmDamdang screen;
@@ -217,8 +219,54 @@ private slots:
         QCOMPARE(q.value(0).toString(), level::Restricted);
         QCOMPARE(q.value(1).toString(), QStringLiteral("1990-12-15"));
         QCOMPARE(q.value(2).toString(), QStringLiteral("음"));
-        QCOMPARE(q.value(3).toString().left(4), QString::number(QDate::currentDate().year()));
+        QCOMPARE(q.value(3).toString(), QStringLiteral("2031-01-08")); // lunar 2031-12-15 is in 2032
         QVERIFY(VerifyPassword(q.value(4).toString(), "pw", PasswordKey()).ok);
+    }
+
+    void aStaffBirthdayThatIsNoDateKeepsTheDialogOpen()
+    {
+        test::FixedClock clock(QDate(2031, 7, 14));
+        CurrentUserName = level::Master;
+        CurrentUserLevel = level::Master;
+        TFrmDamdang screen;
+        bool refused = false;
+        bool closed = false;
+        onNextModal([&](QWidget* dlg) {
+            QTest::keyClicks(child<QLineEdit>(dlg, "edtName"), "clerk");
+            auto* birth = child<QLineEdit>(dlg, "edtBirthDay");
+            birth->setFocus();
+            QTest::keyClick(birth, Qt::Key_Home);
+            QTest::keyClicks(birth, "19991345");
+            QTest::keyClicks(child<QLineEdit>(dlg, "edtPasswd"), "pw");
+            QTest::keyClicks(child<QLineEdit>(dlg, "edtPasswd2"), "pw");
+            QTest::mouseClick(child<QPushButton>(dlg, "btnOk"), Qt::LeftButton);
+            QVERIFY(messages_.contains(QStringLiteral("생일 날짜가 올바르지 않습니다.")));
+            QVERIFY(dlg->isVisible());
+            refused = true;
+
+            // The 30th of a lunar month is a date; choosing "음" fills this year's birthday.
+            birth->selectAll();
+            QTest::keyClick(birth, Qt::Key_Delete);
+            QTest::keyClick(birth, Qt::Key_Home);
+            QTest::keyClicks(birth, "19900230");
+            auto* em = child<QComboBox>(dlg, "cbEm");
+            em->setFocus();
+            QKeyEvent lunar(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral("음"));
+            QApplication::sendEvent(em, &lunar);
+            QCOMPARE(em->currentText(), QStringLiteral("음"));
+            QCOMPARE(child<QLineEdit>(dlg, "edtYBirthDay")->text(), QStringLiteral("2031-03-23"));
+            QTest::mouseClick(child<QPushButton>(dlg, "btnOk"), Qt::LeftButton);
+            closed = !dlg->isVisible();
+        });
+        QTest::mouseClick(child<QToolButton>(&screen, "btnAdd"), Qt::LeftButton);
+        QVERIFY(refused);
+        QVERIFY(closed);
+        QCOMPARE(messages_.size(), 1);
+        QSqlQuery q = store::exec(dm_->database, "SELECT BirthDay, Em, YBirthDay FROM Damdang WHERE dName='clerk'");
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("1990-02-30"));
+        QCOMPARE(q.value(1).toString(), QStringLiteral("음"));
+        QCOMPARE(q.value(2).toString(), QStringLiteral("2031-03-23"));
     }
 
     void shopIdentityIsOneRow()

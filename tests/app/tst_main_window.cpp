@@ -6,6 +6,7 @@
 #include "staff/session.h"
 #include "store/create_db.h"
 #include "store/dm.h"
+#include "fixed_clock.h"
 #include "temp_home.h"
 #include "text/text_utils.h"
 #include "widgets/messages.h"
@@ -201,10 +202,11 @@ private slots:
 
     void closeOffersTheBackupWhenDue()
     {
+        test::FixedClock clock(QDate(2031, 7, 14));
         int offered = 0;
         registerScreen(QStringLiteral("autoBackup"), [&](QWidget*) { ++offered; });
         dm_->DbSetUp->edit();
-        dm_->DbSetUp->setValue("BackupDate", DateText(QDate::currentDate().addDays(-3)));
+        dm_->DbSetUp->setValue("BackupDate", DateText(QDate(2031, 7, 14).addDays(-3)));
         dm_->DbSetUp->post();
         {
             TFrmMain w;
@@ -213,11 +215,11 @@ private slots:
             w.close();
         }
         QCOMPARE(offered, 1); // BackupChk 0: every close
-        QCOMPARE(dm_->DbSetUp->text("BackupDate"), DateText(QDate::currentDate()));
+        QCOMPARE(dm_->DbSetUp->text("BackupDate"), DateText(QDate(2031, 7, 14)));
 
         LoggedIn = false; // a cancelled "사용자 변경" skips the reminder
         dm_->DbSetUp->edit();
-        dm_->DbSetUp->setValue("BackupDate", DateText(QDate::currentDate().addDays(-3)));
+        dm_->DbSetUp->setValue("BackupDate", DateText(QDate(2031, 7, 14).addDays(-3)));
         dm_->DbSetUp->post();
         {
             TFrmMain w;

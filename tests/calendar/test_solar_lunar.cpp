@@ -1,6 +1,7 @@
 // TSolarLunar as the screens use it: property writes, what they derive and what they signal.
 #include "calendar/solar_lunar.h"
 #include "calendar_test_support.h"
+#include "fixed_clock.h"
 
 #include <QDate>
 #include <QMetaProperty>
@@ -256,15 +257,13 @@ TEST(SolarLunar, PublishesItsPropertiesInOrder)
     EXPECT_EQ(converter.property("SolarDate").toString(), QStringLiteral("2003-09-11"));
 }
 
-TEST(SolarLunar, StartsOnToday)
+TEST(SolarLunar, StartsOnTheProgramsToday)
 {
-    const QDate before = QDate::currentDate();
+    kelda::test::FixedClock clock(QDate(2003, 10, 15), QTime(23, 59));
     TSolarLunar converter;
-    const QDate after = QDate::currentDate();
-    const QString today = converter.solarDate();
-    EXPECT_TRUE(today == before.toString(Qt::ISODate) || today == after.toString(Qt::ISODate)) << qPrintable(today);
-    EXPECT_EQ(converter.lunarDate().size(), 10);
-    EXPECT_FALSE(converter.zStr1().isEmpty());
+    EXPECT_EQ(converter.solarDate(), QStringLiteral("2003-10-15"));
+    EXPECT_EQ(converter.lunarDate(), QStringLiteral("2003-09-20"));
+    EXPECT_EQ(converter.zStr1(), QStringLiteral("癸未년 壬戌월 辛酉일"));
 }
 
 TEST(SolarLunar, SignalsTellWhatChanged)

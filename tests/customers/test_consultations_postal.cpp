@@ -54,7 +54,7 @@ TEST(Greeting, TheTexts)
 TEST(Greeting, TheCurrentCustomerWithTheSettingAtTheMomentOfUse)
 {
     StoreFixture f;
-    const QDate today = QDate::currentDate();
+    const QDate today(2031, 7, 14);
     test::addCustomer(f, "00001", QStringLiteral("김생일"), {{"YbirthDay", today.addDays(2).toString("yyyy-MM-dd")}});
     test::refreshCursors(f.dm());
     test::setSetup(f, "EventChk", 3);

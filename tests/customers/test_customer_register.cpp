@@ -110,6 +110,66 @@ TEST(CustomerRegister, TheDialogsEndSavesOrCancels)
     EXPECT_EQ(c.state(), TableCursor::State::Browse);
 }
 
+TEST(CustomerRegister, ADateThatIsNoDateIsRefusedNamingItsBox)
+{
+    struct Case {
+        QVariantMap row;
+        const char* birthDay;
+        const char* marryDay;
+        const char* refusal; // nullptr: saved
+    };
+    const QString solar = QStringLiteral("양"), lunar = QStringLiteral("음");
+    const Case cases[] = {
+        {{}, "1999-13-45", "    -  -  ", "생일 날짜가 올바르지 않습니다."},
+        {{}, "1999-1 -  ", "    -  -  ", "생일 날짜가 올바르지 않습니다."}, // a box filled half
+        {{}, "    -  -  ", "2001-02-30", "기념일 날짜가 올바르지 않습니다."},
+        {{{"BEm", solar}}, "1970-02-30", "", "생일 날짜가 올바르지 않습니다."},
+        {{{"MEm", lunar}}, "", "1999-12-31", "기념일 날짜가 올바르지 않습니다."},
+        {{{"FirstDate", "2024-02-30"}}, "", "", "최초등록 날짜가 올바르지 않습니다."},
+        {{{"LastDate", "2024-1-5"}}, "", "", "최종방문 날짜가 올바르지 않습니다."},
+        // Lunar dates by lunar rules; empty boxes and empty dates are no dates, not wrong ones.
+        {{{"BEm", lunar}}, "1970-02-30", "", nullptr},
+        {{{"MEm", lunar}}, "    -  -  ", "1999-12-30", nullptr},
+        {{{"BEm", solar}, {"MEm", solar}}, "1984-02-29", "2010-10-10", nullptr},
+        {{{"FirstDate", ""}, {"LastDate", ""}}, "", "", nullptr},
+    };
+    for (const Case& c : cases) {
+        StoreFixture f;
+        TableCursor& customers = *f.dm().DbGomast;
+        AppendNewCustomer(customers, "00001", QStringLiteral("고객"), QDate(2024, 3, 5));
+        for (auto it = c.row.begin(); it != c.row.end(); ++it)
+            customers.setValue(it.key(), it.value());
+        const std::string what = std::string(c.birthDay) + " / " + c.marryDay;
+        if (!c.refusal) {
+            EXPECT_NO_THROW(FinishCustomerEntry(customers, true, c.birthDay, c.marryDay)) << what;
+            EXPECT_EQ(test::customerField(f, "00001", "BirthDay").toString(), QString(c.birthDay)) << what;
+            continue;
+        }
+        try {
+            FinishCustomerEntry(customers, true, c.birthDay, c.marryDay);
+            ADD_FAILURE() << "saved: " << what;
+        } catch (const StoreError& e) {
+            EXPECT_EQ(e.message(), QString::fromUtf8(c.refusal)) << what;
+        }
+        EXPECT_EQ(f.count("Gomast"), 0) << what;
+        EXPECT_EQ(customers.state(), TableCursor::State::Browse) << what;
+    }
+}
+
+TEST(CustomerRegister, ARefusedDateLeavesTheStoredCustomerAsItWas)
+{
+    StoreFixture f;
+    test::addCustomer(f, "00001", QStringLiteral("김민수"), {{"BirthDay", "1970-03-04"}, {"BEm", QStringLiteral("음")}});
+    TableCursor& customers = *f.dm().DbGomast;
+    customers.refresh();
+    customers.first();
+    customers.edit();
+    customers.setValue("gName", QStringLiteral("바뀐이름"));
+    EXPECT_THROW(FinishCustomerEntry(customers, true, "1970-03-31", "    -  -  "), StoreError);
+    EXPECT_EQ(test::customerField(f, "00001", "BirthDay").toString(), QString("1970-03-04"));
+    EXPECT_EQ(test::customerField(f, "00001", "gName").toString(), QStringLiteral("김민수"));
+}
+
 // Derivation on a customer being edited whose yearly fields held older values.
 struct Derived {
     QString yBirthDay;
@@ -158,6 +218,14 @@ TEST(CustomerDerivation, ThisYearsBirthdayAndAge)
         {"1980-13-45", "양", 2024, "1999-09-09", 7},
         {"19x0-05-17", "음", 2024, "1999-09-09", 7},
         {"1980-05-17", "", 2024, "1999-09-09", 7}, // no flag chosen: no derivation
+        // A lunar date is a date by lunar rules: every month may have a 30th, none a 31st.
+        {"1970-02-30", "음", 2024, "2024-04-08", 55},
+        {"1971-02-29", "음", 2024, "2024-04-07", 54},
+        {"1970-02-31", "음", 2024, "1999-09-09", 7},
+        {"1980-01-31", "음", 2024, "1999-09-09", 7},
+        {"1970-13-01", "음", 2024, "1999-09-09", 7},
+        {"1970-00-10", "음", 2024, "1999-09-09", 7},
+        {"1970-02-30", "양", 2024, "1999-09-09", 7}, // no 30 February in the solar calendar
     };
     for (const Case& c : cases) {
         StoreFixture f;
@@ -178,19 +246,24 @@ TEST(CustomerDerivation, TheAnniversarySetsNoAge)
     EXPECT_EQ(d.yBirthDay, QString("1999-09-09"));
 }
 
-TEST(CustomerDerivation, TheDialogsConverterCarriesTheLeapFlag)
+TEST(CustomerDerivation, EveryLunarDateConvertsAsTheOrdinaryMonth)
 {
-    // The fifth lunar month of 2017 has 29 days, and a leap fifth month follows it: the 30th
-    // lands on the leap month's first day, and the next fifth-month date asks for the leap month.
+    // The fifth lunar month of 2017 has 29 days and a leap fifth month follows it: the 30th
+    // runs into the leap month, but a stored date never asks for the leap month itself, so the
+    // dates after it convert as before it.
     CachedLunarConverter converter;
-    EXPECT_EQ(ThisYearDate("1960-05-30", QStringLiteral("음"), 2017, converter), QString("2017-06-24"));
-    EXPECT_TRUE(converter.intercalaryMoon());
-    EXPECT_EQ(ThisYearDate("1960-05-10", QStringLiteral("음"), 2017, converter), QString("2017-07-03"));
-    // The leap month's 30th is the sixth month's first day, and the flag clears again.
-    EXPECT_EQ(ThisYearDate("1960-05-30", QStringLiteral("음"), 2017, converter), QString("2017-07-23"));
-    EXPECT_FALSE(converter.intercalaryMoon());
-    EXPECT_EQ(ThisYearDate("1960-05-10", QStringLiteral("음"), 2017, converter), QString("2017-06-04"));
-    // A converter that starts afresh asks for the ordinary month.
-    CachedLunarConverter fresh;
-    EXPECT_EQ(ThisYearDate("1960-05-10", QStringLiteral("음"), 2017, fresh), QString("2017-06-04"));
+    const QString lunar = QStringLiteral("음");
+    EXPECT_EQ(ThisYearDate("1960-05-10", lunar, 2017, converter), QString("2017-06-04"));
+    EXPECT_EQ(ThisYearDate("1960-05-30", lunar, 2017, converter), QString("2017-06-24"));
+    EXPECT_EQ(ThisYearDate("1960-05-10", lunar, 2017, converter), QString("2017-06-04"));
+    EXPECT_EQ(ThisYearDate("1961-05-29", lunar, 2017, converter), QString("2017-06-23"));
+    // 2023 has a leap second month: a lunar 2-10 is the ordinary month's, before and after a
+    // date that falls into the leap month.
+    EXPECT_EQ(ThisYearDate("1950-02-30", lunar, 2023, converter), QString("2023-03-21"));
+    EXPECT_EQ(ThisYearDate("1950-02-10", lunar, 2023, converter), QString("2023-03-01"));
+    // The converter without a cache gives the same.
+    LunarConverter plain;
+    EXPECT_EQ(ThisYearDate("1960-05-30", lunar, 2017, plain), QString("2017-06-24"));
+    EXPECT_EQ(ThisYearDate("1960-05-10", lunar, 2017, plain), QString("2017-06-04"));
+    EXPECT_EQ(ThisYearDate("1950-02-10", lunar, 2023), QString("2023-03-01"));
 }

@@ -41,6 +41,7 @@ TEST(CustomerSearch, FindsTheTextAnywhereInTheChosenColumnInTableOrder)
         {"00002", "민병철", "", "011-555-0000"},             {"00004", "이수민", "02-123-4567", ""},
         {"00005", "OBrien", "", ""},                         {"00006", "100%_할인", "", ""},
         {"00007", "1000할인", "", ""},                       {"00008", "Kim's", "", ""},
+        {"00009", "O'Brien", "", ""},
     };
     for (const auto& c : customers)
         test::addCustomer(f, c.gono, QString::fromUtf8(c.name), {{"Tel1", c.tel1}, {"HandPhone", c.hand}});
@@ -55,9 +56,12 @@ TEST(CustomerSearch, FindsTheTextAnywhereInTheChosenColumnInTableOrder)
         {SearchKind::HomePhone, "555", {QStringLiteral("김민수"), QStringLiteral("박지성")}},
         {SearchKind::MobilePhone, "555", {QStringLiteral("박지성"), QStringLiteral("민병철")}},
         {SearchKind::MobilePhone, "010-", {QStringLiteral("김민수"), QStringLiteral("박지성")}},
-        // Apostrophes are removed, then the rest is searched.
-        {SearchKind::Name, "O'Bri'en", {"OBrien"}},
-        {SearchKind::Name, "  Kim''s  ", {}},
+        // An apostrophe is a character of the name like any other.
+        {SearchKind::Name, "O'Bri", {"O'Brien"}},
+        {SearchKind::Name, "  Kim's  ", {"Kim's"}},
+        {SearchKind::Name, "'", {"Kim's", "O'Brien"}},
+        {SearchKind::Name, "OBri", {"OBrien"}},
+        {SearchKind::Name, "O'Bri'en", {}},
         // Wildcards and quotes are the characters themselves.
         {SearchKind::Name, "0%", {QStringLiteral("100%_할인")}},
         {SearchKind::Name, "%_", {QStringLiteral("100%_할인")}},
@@ -71,8 +75,9 @@ TEST(CustomerSearch, FindsTheTextAnywhereInTheChosenColumnInTableOrder)
 
 TEST(CustomerSearch, CleaningAndKinds)
 {
-    EXPECT_EQ(CleanSearchText("  O'Brien '' "), QString("OBrien ")); // trimmed before the apostrophes go
-    EXPECT_EQ(CleanSearchText(" ' "), QString(""));
+    EXPECT_EQ(CleanSearchText("  O'Brien '' "), QString("O'Brien ''"));
+    EXPECT_EQ(CleanSearchText(" ' "), QString("'"));
+    EXPECT_EQ(CleanSearchText(" \t "), QString(""));
     EXPECT_EQ(SearchKindOf(2), SearchKind::Name);
     EXPECT_EQ(SearchKindOf(3), SearchKind::Number);
     EXPECT_EQ(SearchKindOf(4), SearchKind::HomePhone);

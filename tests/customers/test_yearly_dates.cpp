@@ -1,5 +1,5 @@
 // The yearly recomputation of this year's birthdays, anniversaries and ages, and the
-// converter of the run, which must give what one plain TSolarLunar gives.
+// converter of the run, which must give for each date what a TSolarLunar gives for it alone.
 #include "calendar/solar_lunar.h"
 #include "calendar/this_year_date.h"
 #include "customer_test_support.h"
@@ -10,24 +10,22 @@
 #include <gtest/gtest.h>
 
 #include <set>
-#include <tuple>
+#include <utility>
 
 using namespace kelda;
 using kelda::test::StoreFixture;
 
 namespace {
 
-// The converter the run replaces: one TSolarLunar, starting with IntercalaryMoon false.
-class PlainConverter : public LunarConverter {
-public:
-    PlainConverter() { converter.setSolarDate("2000-01-01"); }
-    QString lunarToSolar(const QString& lunarDate) override
-    {
-        converter.setLunarDate(lunarDate);
-        return converter.solarDate();
-    }
+// What a stored lunar date converts to: the solar date a TSolarLunar gives with its leap flag
+// false, whatever was converted before.
+QString ordinarySolar(const QString& lunarDate)
+{
     TSolarLunar converter;
-};
+    converter.setSolarDate("2000-01-01"); // a day of an ordinary month: the flag is false
+    converter.setLunarDate(lunarDate);
+    return converter.solarDate();
+}
 
 struct Yearly {
     QString yBirthDay;
@@ -71,6 +69,12 @@ TEST(YearlyDates, EveryCustomerRecomputed)
         {{{"BirthDay", "1991-07-01"}, {"BEm", solar}, {"MarryDay", "2015-05-05"}, {"MEm", lunar}}, 2024,
          {"2024-07-01", "2024-06-10", 34}}, // lunar 5-1 of 2024 is 2024-06-06
         {{{"MarryDay", "2015-05-05"}, {"MEm", "?"}, {"YMarryDay", "2023-05-05"}}, 2024, {"", "", QVariant()}},
+        // Lunar dates are dates by lunar rules: a 29th and 30th of the second month are.
+        {{{"BirthDay", "1970-02-30"}, {"BEm", lunar}, {"MarryDay", "1999-02-29"}, {"MEm", lunar}}, 2024,
+         {"2024-04-08", "2024-04-07", 55}},
+        // A 31st is no lunar date: the yearly date empties and the age stays.
+        {{{"BirthDay", "1970-01-31"}, {"BEm", lunar}, {"Nai", 20}, {"YbirthDay", "2023-03-01"}}, 2024,
+         {"", "", 20}},
     };
     // One year per run: each case in a store of its own year.
     for (const Case& c : cases) {
@@ -89,7 +93,7 @@ TEST(YearlyDates, EveryCustomerRecomputed)
     EXPECT_EQ(RecomputeYearlyDates(empty.db(), {2024, 2000, {}}), 0) << "an empty register";
 }
 
-TEST(YearlyDates, TheLeapFlagCarriesFromRowToRowAcrossBatches)
+TEST(YearlyDates, NoLeapFlagCarriesFromRowToRow)
 {
     for (int batch : {1, 2, 500}) {
         StoreFixture f;
@@ -100,10 +104,11 @@ TEST(YearlyDates, TheLeapFlagCarriesFromRowToRowAcrossBatches)
         test::addCustomer(f, "00004", "D", {{"BirthDay", "1963-05-10"}, {"BEm", lunar}});
         RecomputeYearlyDates(f.db(), {2017, batch, {}});
         const std::vector<Yearly> rows = snapshot(f);
-        // 2017 has a leap fifth month after a 29-day fifth month (see the register tests).
+        // 2017 has a leap fifth month after a 29-day fifth month: the 30th of the fifth month
+        // runs into it, and a customer after that one still has the ordinary month's date.
         EXPECT_EQ(rows[0].yBirthDay, QString("2017-06-24")) << batch;
-        EXPECT_EQ(rows[1].yBirthDay, QString("2017-07-03")) << batch;
-        EXPECT_EQ(rows[2].yBirthDay, QString("2017-07-23")) << batch;
+        EXPECT_EQ(rows[1].yBirthDay, QString("2017-06-04")) << batch;
+        EXPECT_EQ(rows[2].yBirthDay, QString("2017-06-24")) << batch;
         EXPECT_EQ(rows[3].yBirthDay, QString("2017-06-04")) << batch;
     }
 }
@@ -112,14 +117,19 @@ TEST(YearlyDates, RunningTwiceGivesTheSameAndBatchesReportProgress)
 {
     StoreFixture f;
     QRandomGenerator rng(515);
+    // Dates of their calendars: a lunar month has no 31st.
+    const auto dateOf = [](QDate d, bool lunar) {
+        return (lunar && d.day() == 31 ? d.addDays(-1) : d).toString("yyyy-MM-dd");
+    };
     for (int i = 0; i < 35; ++i) {
         const QDate birth = QDate(1940, 1, 1).addDays(rng.bounded(365 * 60));
         const QDate marry = birth.addYears(25).addDays(rng.bounded(3000));
+        const bool lunarBirth = rng.bounded(3) == 0, lunarMarry = rng.bounded(2) == 0;
         test::addCustomer(f, QString::number(i + 1).rightJustified(5, u'0'), "X",
-                          {{"BirthDay", birth.toString("yyyy-MM-dd")},
-                           {"BEm", rng.bounded(3) == 0 ? QStringLiteral("음") : QStringLiteral("양")},
-                           {"MarryDay", i % 4 == 0 ? QString("    -  -  ") : marry.toString("yyyy-MM-dd")},
-                           {"MEm", rng.bounded(2) == 0 ? QStringLiteral("음") : QStringLiteral("양")}});
+                          {{"BirthDay", dateOf(birth, lunarBirth)},
+                           {"BEm", lunarBirth ? QStringLiteral("음") : QStringLiteral("양")},
+                           {"MarryDay", i % 4 == 0 ? QString("    -  -  ") : dateOf(marry, lunarMarry)},
+                           {"MEm", lunarMarry ? QStringLiteral("음") : QStringLiteral("양")}});
     }
     QList<int> progress;
     const auto report = [&](int done, int total) {
@@ -161,11 +171,12 @@ TEST(YearlyDates, AnInterruptedRunKeepsTheBatchesBeforeIt)
     }
 }
 
-TEST(CachedLunarConverter, GivesWhatOnePlainConverterGivesCallAfterCall)
+TEST(CachedLunarConverter, GivesTheOrdinaryMonthsDateCallAfterCall)
 {
     // Dates of a few years, with leap months (2017, 2020, 2023, 2025), a year past the month
-    // table (computed astronomically), day 30 of short months, and texts that are not plain
-    // digits, in a shuffled order so that the leap flag carries between all of them.
+    // table (computed astronomically), day 30 of short months (which runs into a following
+    // leap month), and texts that are not plain digits, in a shuffled order: no conversion may
+    // depend on the one before it.
     QStringList texts;
     for (int year : {2017, 2020, 2023, 2024, 2025})
         for (int month = 1; month <= 12; ++month)
@@ -180,20 +191,17 @@ TEST(CachedLunarConverter, GivesWhatOnePlainConverterGivesCallAfterCall)
     // Runs of the same month, as a register sorted by birthday would give.
     texts << "2017-05-30" << "2017-05-10" << "2017-05-11" << "2017-05-30" << "2017-05-12";
 
-    PlainConverter plain;
     CachedLunarConverter cached;
-    std::set<std::tuple<int, int, bool>> months;
+    std::set<std::pair<int, int>> months;
     for (const QString& text : texts) {
-        const bool leapBefore = plain.converter.intercalaryMoon();
-        ASSERT_EQ(cached.intercalaryMoon(), leapBefore) << text.toStdString();
         bool ok1 = false, ok2 = false, ok3 = false;
         const int y = text.left(4).toInt(&ok1), m = text.mid(5, 2).toInt(&ok2);
         text.mid(8, 2).toInt(&ok3);
         if (ok1 && ok2 && ok3 && text.mid(5, 2)[0].isDigit())
-            months.insert({y, m, leapBefore});
+            months.insert({y, m});
         QString expected, got;
         try {
-            expected = plain.lunarToSolar(text);
+            expected = ordinarySolar(text);
         } catch (const SolarLunarConversionError&) {
             expected = "error";
         }
@@ -203,9 +211,8 @@ TEST(CachedLunarConverter, GivesWhatOnePlainConverterGivesCallAfterCall)
             got = "error";
         }
         ASSERT_EQ(got, expected) << text.toStdString();
-        ASSERT_EQ(cached.intercalaryMoon(), plain.converter.intercalaryMoon()) << text.toStdString();
     }
-    // Each lunar month (with the leap flag asked for) was converted once.
+    // Each lunar month was converted once.
     EXPECT_EQ(cached.monthsConverted(), int(months.size()));
     EXPECT_LT(cached.monthsConverted(), int(texts.size()) / 3);
 }

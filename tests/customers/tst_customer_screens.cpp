@@ -8,6 +8,7 @@
 #include "customers/ui/frm_yeyak.h"
 #include "customers/ui/frm_zipcode.h"
 #include "platform/ini_file.h"
+#include "store/clock.h"
 #include "store/settings.h"
 #include "widgets/date_edit.h"
 #include "widgets/db_grid.h"
@@ -101,7 +102,26 @@ void pressKey(QWidget* w, int key, const QString& text = {})
 
 QString thisYear(const char* monthDay)
 {
-    return QString::number(QDate::currentDate().year()) + QLatin1String(monthDay);
+    return QString::number(Today().year()) + QLatin1String(monthDay);
+}
+
+// Types a date into a date box from its start, digits only, as the mask takes them.
+void typeDate(DateEdit* box, const QString& digits)
+{
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClick(box, Qt::Key_Delete);
+    QTest::keyClick(box, Qt::Key_Home);
+    QTest::keyClicks(box, digits);
+}
+
+// Presses Down in a list box until it shows the text; false when it never does.
+bool chooseByKeys(QComboBox* box, const QString& text)
+{
+    box->setFocus();
+    for (int i = 0; i <= box->count() && box->currentText() != text; ++i)
+        pressKey(box, Qt::Key_Down);
+    return box->currentText() == text;
 }
 
 } // namespace
@@ -122,6 +142,8 @@ private slots:
 
     void init()
     {
+        // The program's today, far from the machine's.
+        setClock(QDateTime(QDate(2031, 7, 14), QTime(10, 30)));
         f_ = std::make_unique<test::StoreFixture>();
         messages_.clear();
         answer_ = true;
@@ -136,6 +158,7 @@ private slots:
         closeModals();
         setMessageHandler({});
         f_.reset();
+        setClock(std::nullopt);
     }
 
     void newCustomerByNameAfterTheDuplicateQuestion()
@@ -180,7 +203,7 @@ private slots:
             birth->setDateText("1980-05-17");
             child<QComboBox>(w, "cbBEm")->setCurrentText(QStringLiteral("양"));
             QCOMPARE(child<QLineEdit>(w, "edtYbirthDay")->text(), thisYear("-05-17"));
-            QCOMPARE(child<QLineEdit>(w, "edtNai")->text(), QString::number(QDate::currentDate().year() - 1980 + 1));
+            QCOMPARE(child<QLineEdit>(w, "edtNai")->text(), QString::number(Today().year() - 1980 + 1));
             birth->setDateText("1990-01-01");
             QCOMPARE(child<QLineEdit>(w, "edtYbirthDay")->text(), thisYear("-05-17"));
 
@@ -210,7 +233,8 @@ private slots:
         QCOMPARE(customer(gono, "BEm"), QStringLiteral("양"));
         QCOMPARE(customer(gono, "MarryDay"), QString("    -  -  "));
         QCOMPARE(test::customerField(*f_, gono, "Outpay").toDouble(), 1234567.0);
-        QCOMPARE(customer(gono, "FirstDate"), QDate::currentDate().toString("yyyy-MM-dd"));
+        QCOMPARE(customer(gono, "FirstDate"), QString("2031-07-14"));
+        QCOMPARE(customer(gono, "LastDate"), QString("2031-07-14"));
         QCOMPARE(dm().DbGomast->text("Gono"), gono);
     }
 
@@ -374,7 +398,7 @@ private slots:
             child<QRadioButton>(&dlg, "rbKind2")->click();
             auto* text = child<QLineEdit>(&dlg, "edtFind");
             QCOMPARE(QApplication::focusWidget(), text);
-            text->setText(QStringLiteral(" 민'"));
+            text->setText(QStringLiteral(" 민 "));
             pressKey(text, Qt::Key_Return);
             QCOMPARE(text->text(), QString(""));
             auto* grid = child<QTableView>(&dlg, "DBGrid1");
@@ -480,7 +504,8 @@ private slots:
         whenModal("FrmYeyak", [](QWidget* w) {
             QCOMPARE(child<QLineEdit>(w, "edtGono")->text(), QString("00007"));
             QCOMPARE(child<QLineEdit>(w, "edtgName")->text(), QStringLiteral("상담고객"));
-            QCOMPARE(child<DateEdit>(w, "edtGDate")->dateText(), QDate::currentDate().toString("yyyy-MM-dd"));
+            QCOMPARE(child<DateEdit>(w, "edtGDate")->dateText(), QString("2031-07-14"));
+            QCOMPARE(child<DateEdit>(w, "edtYDate")->dateText(), QString("2031-07-14"));
             child<DateEdit>(w, "edtYDate")->setDateText("2030-01-02");
             auto* staff = child<QComboBox>(w, "cbDamdang");
             staff->setCurrentText(QStringLiteral("박상담"));
@@ -502,6 +527,157 @@ private slots:
         QCOMPARE(f_->count("Yeyak"), 0);
     }
 
+    void aLunarBirthdayOnTheThirtiethDerivesAndGreets()
+    {
+        setClock(QDateTime(QDate(2024, 4, 6), QTime(9, 0)));
+        test::setSetup(*f_, "EventChk", 3);
+        test::addCustomer(*f_, "00001", QStringLiteral("김음력"));
+        test::refreshCursors(dm());
+        bool shown = false;
+        whenModal("FrmGoInput", [&](QWidget* w) {
+            shown = true;
+            auto* birth = child<DateEdit>(w, "edtBirthDay");
+            typeDate(birth, "19700230");
+            QCOMPARE(birth->dateText(), QString("1970-02-30"));
+            pressKey(birth, Qt::Key_Return);
+            auto* flag = child<QComboBox>(w, "cbBEm");
+            QCOMPARE(QApplication::focusWidget(), flag);
+            QVERIFY(chooseByKeys(flag, QStringLiteral("음")));
+            QCOMPARE(child<QLineEdit>(w, "edtYbirthDay")->text(), QString("2024-04-08"));
+            QCOMPARE(child<QLineEdit>(w, "edtNai")->text(), QString("55"));
+            pressKey(flag, Qt::Key_F9);
+        });
+        QVERIFY(EditCustomer(nullptr));
+        QVERIFY(shown);
+        QCOMPARE(customer("00001", "BirthDay"), QString("1970-02-30"));
+        QCOMPARE(customer("00001", "YbirthDay"), QString("2024-04-08"));
+
+        bool greeted = false;
+        whenModal("FrmMessage", [&](QWidget* w) {
+            greeted = true;
+            QCOMPARE(child<QLabel>(w, "lblMessage")->text(), QStringLiteral("생일[2024-04-08] 을 축하드립니다."));
+            pressKey(child<QPushButton>(w, "btnClose"), Qt::Key_Escape);
+        });
+        QVERIFY(BirthdayReminder(nullptr));
+        QVERIFY(greeted);
+        QVERIFY(!QApplication::activeModalWidget());
+    }
+
+    void aDateThatIsNoDateKeepsTheDialogOpen()
+    {
+        test::addCustomer(*f_, "00001", QStringLiteral("김민수"), {{"BirthDay", "1970-03-04"}, {"BEm", QStringLiteral("양")}});
+        test::refreshCursors(dm());
+        bool refused = false;
+        whenModal("FrmGoInput", [&](QWidget* w) {
+            auto* birth = child<DateEdit>(w, "edtBirthDay");
+            typeDate(birth, "19991345");
+            pressKey(birth, Qt::Key_F9);
+            QCOMPARE(messages_, QStringList{QStringLiteral("생일 날짜가 올바르지 않습니다.")});
+            QVERIFY(w->isVisible());
+            QCOMPARE(QApplication::focusWidget(), birth);
+            refused = true;
+
+            // The anniversary names its own box; a lunar date is judged by lunar rules.
+            typeDate(birth, "19991231");
+            auto* marry = child<DateEdit>(w, "edtMarryDay");
+            typeDate(marry, "20010230");
+            pressKey(marry, Qt::Key_F9);
+            QCOMPARE(messages_.last(), QStringLiteral("기념일 날짜가 올바르지 않습니다."));
+            QVERIFY(w->isVisible());
+            pressKey(marry, Qt::Key_Return);
+            QVERIFY(chooseByKeys(child<QComboBox>(w, "cbMEm"), QStringLiteral("음")));
+            pressKey(QApplication::focusWidget(), Qt::Key_F9);
+        });
+        QVERIFY(EditCustomer(nullptr));
+        QVERIFY(refused);
+        QVERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(messages_.size(), 2);
+        QCOMPARE(customer("00001", "BirthDay"), QString("1999-12-31"));
+        QCOMPARE(customer("00001", "MarryDay"), QString("2001-02-30"));
+        QCOMPARE(customer("00001", "MEm"), QStringLiteral("음"));
+    }
+
+    void aWrongRegistrationDateStopsTheNumberChange()
+    {
+        test::addCustomer(*f_, "00001", QStringLiteral("김민수"), {{"FirstDate", "2024-01-02"}});
+        test::refreshCursors(dm());
+        // "변경" saves before it renumbers: a refused date must not open the number change.
+        bool renumberShown = false;
+        QTimer guard;
+        guard.setInterval(20);
+        connect(&guard, &QTimer::timeout, this, [&] {
+            QWidget* m = QApplication::activeModalWidget();
+            if (m && m->objectName() == QLatin1String("FrmGonoEdit")) {
+                renumberShown = true;
+                static_cast<QDialog*>(m)->reject();
+            }
+        });
+        guard.start();
+        bool refused = false;
+        whenModal("FrmGoInput", [&](QWidget* w) {
+            auto* pages = child<QTabWidget>(w, "PageControl1");
+            pages->setCurrentIndex(2);
+            auto* first = child<QLineEdit>(w, "edtFirstDate");
+            first->setFocus();
+            first->selectAll();
+            QTest::keyClicks(first, "2024-02-30");
+            pages->setCurrentIndex(0);
+            child<QPushButton>(w, "btnGonoEdit")->click();
+            QCOMPARE(messages_, QStringList{QStringLiteral("최초등록 날짜가 올바르지 않습니다.")});
+            QCOMPARE(pages->currentIndex(), 2);
+            QCOMPARE(QApplication::focusWidget(), first);
+            refused = true;
+            pressKey(first, Qt::Key_Escape);
+        });
+        QVERIFY(!EditCustomer(nullptr));
+        QVERIFY(refused);
+        QVERIFY(!renumberShown);
+        QVERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(customer("00001", "FirstDate"), QString("2024-01-02"));
+    }
+
+    void aNameWithAnApostropheIsFound()
+    {
+        test::addCustomer(*f_, "00001", QStringLiteral("OBrien"));
+        test::addCustomer(*f_, "00002", QStringLiteral("O'Brien"));
+        test::refreshCursors(dm());
+        TFrmGoFind dlg;
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        child<QRadioButton>(&dlg, "rbKind2")->click();
+        auto* text = child<QLineEdit>(&dlg, "edtFind");
+        QTest::keyClicks(text, "O'B");
+        QTest::keyClick(text, Qt::Key_Return);
+        auto* grid = child<QTableView>(&dlg, "DBGrid1");
+        QCOMPARE(grid->model()->rowCount(), 1);
+        QCOMPARE(QApplication::focusWidget(), grid);
+        QTest::keyClick(grid, Qt::Key_Return);
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QVERIFY(!dlg.isVisible());
+        QCOMPARE(dm().DbGomast->text("gName"), QStringLiteral("O'Brien"));
+    }
+
+    void aLongStaffNameConsults()
+    {
+        const QString name = QStringLiteral("남궁가나다라마"); // seven syllables, fourteen bytes
+        test::addCustomer(*f_, "00007", QStringLiteral("상담고객"));
+        test::insertRow(f_->db(), "Damdang", {{"dName", QStringLiteral("박상담")}, {"Level", QStringLiteral("마스터")}});
+        test::insertRow(f_->db(), "Damdang", {{"dName", name}, {"Level", QStringLiteral("사용제한")}});
+        test::refreshCursors(dm());
+        bool shown = false;
+        whenModal("FrmYeyak", [&](QWidget* w) {
+            shown = true;
+            auto* staff = child<QComboBox>(w, "cbDamdang");
+            QVERIFY(chooseByKeys(staff, name));
+            child<QPushButton>(w, "btnOk")->click();
+            QVERIFY(messages_.isEmpty());
+        });
+        QVERIFY(NewConsultation(nullptr));
+        QVERIFY(shown);
+        QVERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(test::field(*f_, "Yeyak", "Damdang", "Gono = ?", {"00007"}).toString(), name);
+    }
+
     void greetingWindowForEventChk_data()
     {
         QTest::addColumn<int>("eventChk");
@@ -519,7 +695,7 @@ private slots:
         QFETCH(int, eventChk);
         QFETCH(int, birthdayIn);
         QFETCH(bool, greets);
-        const QString date = QDate::currentDate().addDays(birthdayIn).toString("yyyy-MM-dd");
+        const QString date = QDate(2031, 7, 14).addDays(birthdayIn).toString("yyyy-MM-dd");
         test::addCustomer(*f_, "00001", QStringLiteral("김생일"), {{"YbirthDay", date}});
         test::refreshCursors(dm());
         test::setSetup(*f_, "EventChk", eventChk);
@@ -564,7 +740,7 @@ private slots:
         QCOMPARE(maximum, 25);
         QCOMPARE(seen, (QList<int>{0, 10, 20, 25}));
         QCOMPARE(messages_.last(), QStringLiteral("완료 되었습니다."));
-        QCOMPARE(customer("00025", "YbirthDay"), thisYear("-03-09"));
+        QCOMPARE(customer("00025", "YbirthDay"), QString("2031-03-09"));
         QCOMPARE(dm().DbGomast->text("YbirthDay"), thisYear("-03-09")); // the customer table shows it
     }
 };

@@ -7,6 +7,7 @@
 #include "staff/staff.h"
 #include "store/dm.h"
 #include "store/store.h"
+#include "fixed_clock.h"
 #include "store_fixture.h"
 
 #include <QRandomGenerator>
@@ -236,9 +237,53 @@ TEST(StaffBirthday, SolarKeepsTheDayLunarLateInTheYearTakesLastLunarYear)
         {"1975-01-01", "음", 2024, QString("2024-02-10")}, // Seollal 2024
         {"    -  -  ", "양", 2024, std::nullopt},
         {"1980-05-17", "x", 2024, std::nullopt},
+        // A birthday that is no date of its calendar gives nothing; lunar months have a 30th.
+        {"1999-13-45", "양", 2024, std::nullopt},
+        {"1970-02-30", "양", 2024, std::nullopt},
+        {"1970-02-30", "음", 2024, QString("2024-04-08")},
+        {"1971-02-29", "음", 2024, QString("2024-04-07")},
+        {"1970-02-31", "음", 2024, std::nullopt},
     };
     for (const Case& c : cases)
         EXPECT_EQ(StaffBirthdayThisYear(c.birthDay, QString::fromUtf8(c.flag), c.year), c.expected) << c.birthDay;
     EXPECT_EQ(CountingAge("1980-05-17", 2024), 45);
     EXPECT_EQ(CountingAge("abcd-05-17", 2024), std::nullopt);
+}
+
+TEST(StaffBirthday, ALunarBirthdayIsTheOrdinaryMonthsAlsoOnALeapMonthsDay)
+{
+    // 2023-03-25 lies in the leap second month of 2023: a birthday of the second month is
+    // still the ordinary month's, on whatever day it is converted.
+    test::FixedClock clock(QDate(2023, 3, 25));
+    EXPECT_EQ(StaffBirthdayThisYear("1950-02-10", QStringLiteral("음"), 2023), QString("2023-03-01"));
+    EXPECT_EQ(StaffBirthdayThisYear("1950-02-30", QStringLiteral("음"), 2023), QString("2023-03-21"));
+}
+
+TEST(StaffBirthday, SavingRefusesABirthdayThatIsNoDateOfItsCalendar)
+{
+    struct Case {
+        const char* birthDay;
+        const char* em;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"1999-13-45", "양", true},  {"1990-02-30", "양", true}, {"1990-1 -  ", "음", true},
+        {"1990-02-31", "음", true},  {"1990-02-30", "음", false}, {"1990-12-15", "양", false},
+        {"    -  -  ", "양", false}, {"", "음", false},
+    };
+    const QString wrong = QStringLiteral("생일 날짜가 올바르지 않습니다.");
+    for (const Case& c : cases) {
+        StoreFixture f;
+        TableCursor& staff = *f.dm().DbDamdang;
+        staff.append();
+        staff.setValue("dName", QStringLiteral("이영희"));
+        staff.setValue("Level", level::Restricted);
+        staff.setValue("BirthDay", QString::fromUtf8(c.birthDay));
+        staff.setValue("Em", QString::fromUtf8(c.em));
+        const std::optional<QString> refusal = SaveStaff(staff, {"pw", "pw"}, level::Master, level::Master);
+        EXPECT_EQ(refusal, c.refused ? std::optional<QString>(wrong) : std::nullopt) << c.birthDay << " " << c.em;
+        if (c.refused)
+            staff.cancel();
+        EXPECT_EQ(f.count("Damdang"), c.refused ? 0 : 1) << c.birthDay << " " << c.em;
+    }
 }

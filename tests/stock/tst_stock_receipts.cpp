@@ -7,6 +7,7 @@
 #include "stock/ui/frm_sang_in_out.h"
 #include "stock/ui/stock_widgets.h"
 #include "stock_screen_support.h"
+#include "store/clock.h"
 #include "store/dm.h"
 #include "store/store.h"
 #include "store_fixture.h"
@@ -70,7 +71,7 @@ class TestStockReceipts : public QObject {
 private:
     std::unique_ptr<test::StoreFixture> f_;
     std::unique_ptr<test::Messages> messages_;
-    QDate today_ = QDate::currentDate();
+    const QDate today_{2031, 7, 14}; // the program's today, far from the machine's
 
     void addProduct(const QString& code, const QString& barcode, const QString& name, int stock)
     {
@@ -122,6 +123,7 @@ private:
 private slots:
     void init()
     {
+        setClock(QDateTime(today_, QTime(14, 5)));
         f_ = std::make_unique<test::StoreFixture>();
         messages_ = std::make_unique<test::Messages>();
         QFont::insertSubstitution(QStringLiteral("굴림"), QStringLiteral("NanumGothic"));
@@ -132,6 +134,7 @@ private slots:
     {
         messages_.reset();
         f_.reset();
+        setClock(std::nullopt);
     }
 
     void listOpensOnThisMonthAndLevelGuardsDelete()
@@ -164,6 +167,7 @@ private slots:
         QCOMPARE(grid->model()->index(0, 10).data().toString(), QString("10,000"));
         QCOMPARE(child<QLineEdit>(&screen, "edtSumIn")->text(), QString("10,000"));
         QCOMPARE(store::scalar(f_->db(), "SELECT GDate FROM SangInOut").toString(), DateText(today_));
+        QCOMPARE(store::scalar(f_->db(), "SELECT GTime FROM SangInOut").toString(), QString("14:05"));
 
         // Delete asks; the stock goes back.
         selectRowWithNum(screen, store::scalar(f_->db(), "SELECT Num FROM SangInOut").toLongLong());

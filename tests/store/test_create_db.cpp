@@ -6,6 +6,8 @@
 #include "store/create_db.h"
 #include "store/schema.h"
 #include "store/store.h"
+#include "fixed_clock.h"
+#include "store/table_cursor.h"
 #include "store_fixture.h"
 #include "temp_home.h"
 #include "text/text_utils.h"
@@ -88,6 +90,7 @@ bool usesIndex(const QSqlDatabase& db, const QString& sql, const QString& index)
 
 TEST_P(CreateDb, FirstStartMakesAliasDirectoryTablesIndexesAndTheSettingsRow)
 {
+    kelda::test::FixedClock clock(QDate(2031, 7, 14));
     TempHome home;
     StoreChoice store(GetParam(), home.path());
     CreateDB();
@@ -128,7 +131,7 @@ TEST_P(CreateDb, FirstStartMakesAliasDirectoryTablesIndexesAndTheSettingsRow)
         {"CreditGOLD", 5}, {"CashSILVER", 10}, {"CreditSILVER", 5}, {"EventChk", 1}, {"BackupChk", 0}};
     for (const auto& [field, value] : numbers)
         EXPECT_EQ(s.value(field).toDouble(), value) << field;
-    EXPECT_EQ(s.value("BackupDate").toString(), DateText(QDate::currentDate()));
+    EXPECT_EQ(s.value("BackupDate").toString(), QString("2031-07-14")); // the program's today
     EXPECT_EQ(s.value("BackupPath").toString(), QDir(home.path()).filePath("Backup"));
     EXPECT_EQ(s.value("Title").toString(), "");
     EXPECT_FALSE(s.next()) << "exactly one settings row";
@@ -216,6 +219,110 @@ TEST_P(CreateDb, LostIndexesAreRebuiltWithoutTouchingRows)
     // The rebuilt index is the one lookups use.
     EXPECT_TRUE(usesIndex(c.db, "SELECT * FROM Sangpum WHERE BarCode = '8800000000007'", "Sangpum_iBarCode"));
     EXPECT_FALSE(usesIndex(c.db, "SELECT * FROM Sangpum WHERE InPay = 7", "Sangpum_iBarCode"));
+}
+
+namespace {
+
+const QString kSevenSyllables = QStringLiteral("남궁가나다라마"); // fourteen bytes
+
+// A consultation written as the consultation dialog writes it, through the data module.
+QVariant addConsultation(TDm& dm, const QString& gono, const QString& staff)
+{
+    TableCursor& c = *dm.DbYeyak;
+    c.append();
+    c.setValue("Gono", gono);
+    c.setValue("Damdang", staff);
+    c.post();
+    return c.currentKey();
+}
+
+QString declaredType(const QSqlDatabase& db, const QString& table, const QString& column)
+{
+    QSqlQuery q = store::exec(db, QStringLiteral("PRAGMA table_info(\"%1\")").arg(table));
+    while (q.next())
+        if (q.value(1).toString() == column)
+            return q.value(2).toString();
+    return {};
+}
+
+} // namespace
+
+TEST(CreateDb, AConsultationTakesAStaffNameOfFullWidth)
+{
+    EXPECT_EQ(findTable("Yeyak")->field("Damdang")->width, findTable("Damdang")->field("dName")->width);
+    kelda::test::StoreFixture f;
+    EXPECT_EQ(declaredType(f.db(), "Yeyak", "Damdang"), "VARCHAR(20)");
+    addConsultation(f.dm(), "00001", kSevenSyllables);
+    EXPECT_EQ(store::scalar(f.db(), "SELECT Damdang FROM Yeyak").toString(), kSevenSyllables);
+    // The staff name's own limit still holds.
+    EXPECT_THROW(addConsultation(f.dm(), "00001", QString(11, u'가')), StoreError);
+    f.dm().DbYeyak->cancel();
+    EXPECT_EQ(f.count("Yeyak"), 1);
+}
+
+TEST(CreateDb, AnOlderStoreWidensTheConsultantInPlace)
+{
+    kelda::test::StoreFixture f;
+    f.closeDm();
+    // The consultations as an older start-up made them: the staff field ten bytes wide.
+    {
+        Connection old(DataDir);
+        const auto sql = [&](const char* statement) { store::exec(old.db, QString::fromUtf8(statement)); };
+        sql("DROP TABLE Yeyak");
+        sql("CREATE TABLE \"Yeyak\" (\"Num\" INTEGER PRIMARY KEY AUTOINCREMENT, \"Gono\" VARCHAR(10), \"GDate\" VARCHAR(10), "
+            "\"Damdang\" VARCHAR(10), \"YDate\" VARCHAR(10), \"Bigo\" VARCHAR(255))");
+        sql("CREATE INDEX \"Yeyak_iGono\" ON \"Yeyak\" (\"Gono\")");
+        sql("INSERT INTO Yeyak (Gono, GDate, Damdang, YDate, Bigo) VALUES "
+            "('00001', '2024-01-02', '김상담', '2024-02-03', '첫 상담'), ('00002', '2024-03-04', '', '', ''), "
+            "('00003', '2024-05-06', '박상담', '', '지운 상담')");
+        sql("DELETE FROM Yeyak WHERE Num = 3");
+        sql("INSERT INTO Gomast (Gono, gName) VALUES ('00001', '홍길동')");
+    }
+
+    CreateDB();
+    {
+        Connection c(DataDir);
+        EXPECT_EQ(declaredType(c.db, "Yeyak", "Damdang"), "VARCHAR(20)");
+        EXPECT_EQ(indexesOf(c.db, "Yeyak"), QStringList{"Yeyak_iGono"});
+        QStringList rows;
+        QSqlQuery q = store::exec(c.db, "SELECT Num, Gono, GDate, Damdang, YDate, Bigo FROM Yeyak ORDER BY Num");
+        while (q.next()) {
+            QStringList row;
+            for (int i = 0; i < 6; ++i)
+                row.append(q.value(i).toString());
+            rows.append(row.join(u'|'));
+        }
+        EXPECT_EQ(rows, (QStringList{QStringLiteral("1|00001|2024-01-02|김상담|2024-02-03|첫 상담"), "2|00002|2024-03-04|||"}));
+        EXPECT_EQ(store::scalar(c.db, "SELECT gName FROM Gomast").toString(), QStringLiteral("홍길동"));
+    }
+    // A later start finds nothing to widen.
+    const QByteArray widened = fingerprint(DataDir);
+    CreateDB();
+    EXPECT_EQ(fingerprint(DataDir), widened);
+
+    f.openDm();
+    // A number once given out is never given again, and the long name fits.
+    EXPECT_EQ(addConsultation(f.dm(), "00001", kSevenSyllables).toLongLong(), 4);
+    EXPECT_EQ(store::scalar(f.db(), "SELECT Damdang FROM Yeyak WHERE Num = 4").toString(), kSevenSyllables);
+}
+
+TEST(CreateDb, AnOlderTableOfAnotherShapeIsLeftAsItIs)
+{
+    kelda::test::StoreFixture f;
+    f.closeDm();
+    // Fields the schema does not know: the start-up keeps its hands off the table.
+    {
+        Connection old(DataDir);
+        store::exec(old.db, "DROP TABLE Yeyak");
+        store::exec(old.db, "CREATE TABLE \"Yeyak\" (\"Num\" INTEGER PRIMARY KEY AUTOINCREMENT, \"Gono\" VARCHAR(10), "
+                            "\"GDate\" VARCHAR(10), \"Damdang\" VARCHAR(10), \"YDate\" VARCHAR(10), \"Bigo\" VARCHAR(255), "
+                            "\"Extra\" VARCHAR(5))");
+        store::exec(old.db, "INSERT INTO Yeyak (Gono, Damdang, Extra) VALUES ('00001', '김상담', 'x')");
+    }
+    CreateDB();
+    Connection c(DataDir);
+    EXPECT_EQ(declaredType(c.db, "Yeyak", "Damdang"), "VARCHAR(10)");
+    EXPECT_EQ(store::scalar(c.db, "SELECT Extra FROM Yeyak").toString(), "x");
 }
 
 TEST_P(CreateDb, DataDirectoryThatCannotBeMadeEndsWithItsMessage)

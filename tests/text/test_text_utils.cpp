@@ -1,5 +1,6 @@
 #include "text/text_utils.h"
 
+#include "fixed_clock.h"
 #include "text/cp949.h"
 
 #include <gtest/gtest.h>
@@ -291,14 +292,36 @@ TEST(TextUtils, DateTextRoundTripsThroughParseDateText)
     EXPECT_FALSE(DateText(QDate()).isNull());
 
     EXPECT_EQ(ParseDateText(QStringLiteral(" 2024 - 3 - 7 ")), QDate(2024, 3, 7));
-    EXPECT_EQ(ParseDateText(QStringLiteral("3-7")), QDate(QDate::currentDate().year(), 3, 7));
+    {
+        // Month and day alone are of the program's year.
+        test::FixedClock clock(QDate(2031, 7, 14));
+        EXPECT_EQ(ParseDateText(QStringLiteral("3-7")), QDate(2031, 3, 7));
+    }
     EXPECT_FALSE(ParseDateText(QStringLiteral("3-7-")).has_value());
     EXPECT_FALSE(ParseDateText(QStringLiteral("    -  -  ")).has_value());
 }
 
 TEST(TextUtils, TwoDigitYearsFallInTheHundredYearsAroundToday)
 {
-    const int thisYear = QDate::currentDate().year();
+    // By the program's today: the fifty years before it and the forty-nine after.
+    struct Case {
+        QDate today;
+        const char* text;
+        int year;
+    };
+    const Case cases[] = {
+        {QDate(2031, 7, 14), "81-06-15", 1981}, {QDate(2031, 7, 14), "80-06-15", 2080},
+        {QDate(2031, 7, 14), "30-06-15", 2030}, {QDate(2031, 7, 14), "0-6-15", 2000},
+        {QDate(2070, 1, 2), "20-06-15", 2020},  {QDate(2070, 1, 2), "19-06-15", 2119},
+    };
+    for (const Case& c : cases) {
+        test::FixedClock clock(c.today);
+        const std::optional<QDate> d = ParseDateText(QString::fromLatin1(c.text));
+        ASSERT_TRUE(d.has_value()) << c.text;
+        EXPECT_EQ(d->year(), c.year) << c.text << " on " << c.today.toString(Qt::ISODate).toStdString();
+    }
+    test::FixedClock clock(QDate(2031, 7, 14));
+    const int thisYear = 2031;
     for (int yy = 0; yy < 100; ++yy) {
         const std::optional<QDate> d = ParseDateText(QStringLiteral("%1-06-15").arg(yy, 2, 10, QLatin1Char('0')));
         ASSERT_TRUE(d.has_value()) << yy;

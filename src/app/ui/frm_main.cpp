@@ -4,6 +4,7 @@
 #include "platform/ini_file.h"
 #include "platform/program_home.h"
 #include "staff/session.h"
+#include "store/clock.h"
 #include "store/create_db.h"
 #include "store/dm.h"
 #include "store/store.h"
@@ -319,7 +320,7 @@ void TFrmMain::closeEvent(QCloseEvent* event)
 {
     if (LoggedIn && Dm) {
         try {
-            BackupReminder(*Dm->DbSetUp, QDate::currentDate(),
+            BackupReminder(*Dm->DbSetUp, Today(),
                            [this] { openScreen(QStringLiteral("autoBackup"), this); });
         } catch (const StoreError& e) {
             ShowError(this, e.message());

@@ -1,6 +1,7 @@
 #include "customers/ui/frm_birth_day_calcu.h"
 
 #include "customers/yearly_dates.h"
+#include "store/clock.h"
 #include "store/dm.h"
 #include "store/store.h"
 #include "widgets/messages.h"
@@ -55,7 +56,7 @@ void TFrmBirthDayCalcu::run(int batchSize)
     bool completed = false;
     try {
         YearlyRunOptions options;
-        options.year = QDate::currentDate().year();
+        options.year = Today().year();
         options.batchSize = batchSize;
         options.progress = [this](int done, int total) {
             gauge_->setMaximum(qMax(total, done));

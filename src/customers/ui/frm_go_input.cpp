@@ -6,6 +6,7 @@
 #include "customers/postal.h"
 #include "customers/ui/customer_widgets.h"
 #include "customers/ui/frm_go_find.h"
+#include "store/clock.h"
 #include "store/dm.h"
 #include "store/store.h"
 #include "widgets/date_edit.h"
@@ -344,7 +345,7 @@ void TFrmGoInput::deriveBirthday()
 {
     TableCursor& customers = *Dm->DbGomast;
     try {
-        DeriveBirthday(customers, edtBirthDay_->dateText(), cbBEm_->currentText(), QDate::currentDate().year(), *converter_);
+        DeriveBirthday(customers, edtBirthDay_->dateText(), cbBEm_->currentText(), Today().year(), *converter_);
     } catch (const StoreError& e) {
         ShowError(this, e.message());
     }
@@ -356,7 +357,7 @@ void TFrmGoInput::deriveAnniversary()
 {
     TableCursor& customers = *Dm->DbGomast;
     try {
-        DeriveAnniversary(customers, edtMarryDay_->dateText(), cbMEm_->currentText(), QDate::currentDate().year(),
+        DeriveAnniversary(customers, edtMarryDay_->dateText(), cbMEm_->currentText(), Today().year(),
                           *converter_);
     } catch (const StoreError& e) {
         ShowError(this, e.message());
@@ -405,6 +406,8 @@ void TFrmGoInput::changeNumber()
     TableCursor& customers = *Dm->DbGomast;
     try {
         binder_->store();
+        if (refuseDates())
+            return;
         customers.post();
     } catch (const StoreError& e) {
         ShowError(this, e.message());
@@ -429,7 +432,33 @@ void TFrmGoInput::accept()
         ShowError(this, e.message());
         return;
     }
+    if (refuseDates())
+        return;
     QDialog::accept();
+}
+
+bool TFrmGoInput::refuseDates()
+{
+    // The save refuses such dates too; here the dialog stays open on the box.
+    const std::optional<DateRefusal> refusal = RefuseCustomerDates(*Dm->DbGomast, birthDayText(), marryDayText());
+    if (!refusal)
+        return false;
+    ShowMessage(this, refusal->message);
+    focusField(refusal->field);
+    return true;
+}
+
+void TFrmGoInput::focusField(const QString& field)
+{
+    QWidget* box = field == QLatin1String("BirthDay")   ? edtBirthDay_
+                   : field == QLatin1String("MarryDay") ? edtMarryDay_
+                                                        : findChild<QLineEdit*>(QStringLiteral("edt") + field);
+    if (!box)
+        return;
+    for (int i = 0; i < pages_->count(); ++i)
+        if (pages_->widget(i)->isAncestorOf(box))
+            pages_->setCurrentIndex(i);
+    box->setFocus();
 }
 
 // --- the operations --------------------------------------------------------------------------
@@ -466,7 +495,7 @@ bool RegisterCustomerByName(QWidget* owner)
             && !AskYesNo(owner, QStringLiteral("같은 이름이 이미 있습니다.\r\r 등록하시겠습니까?")))
             return false;
         const QString gono = NextCustomerNumber();
-        AppendNewCustomer(*Dm->DbGomast, gono, *name, QDate::currentDate());
+        AppendNewCustomer(*Dm->DbGomast, gono, *name, Today());
     } catch (const StoreError& e) {
         Dm->DbGomast->cancel();
         ShowError(owner, e.message());
@@ -478,7 +507,7 @@ bool RegisterCustomerByName(QWidget* owner)
 bool RegisterCustomerWithNumber(QWidget* owner, const QString& number)
 {
     try {
-        AppendNewCustomer(*Dm->DbGomast, number, QString(""), QDate::currentDate());
+        AppendNewCustomer(*Dm->DbGomast, number, QString(""), Today());
     } catch (const StoreError& e) {
         Dm->DbGomast->cancel();
         ShowError(owner, e.message());

@@ -68,6 +68,10 @@ private:
     MoneyEdit* moneyEdit(const char* name, QWidget* page, const QString& field);
     void deriveBirthday();
     void deriveAnniversary();
+    // A date the row may not be saved with: shows the refusal on its box; true when refused.
+    bool refuseDates();
+    // Shows the page of a field's box and puts the focus in it.
+    void focusField(const QString& field);
 
     std::unique_ptr<FieldBinder> binder_;
     std::unique_ptr<CachedLunarConverter> converter_;

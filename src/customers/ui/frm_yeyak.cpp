@@ -2,6 +2,7 @@
 
 #include "customers/ui/customer_widgets.h"
 #include "staff/session.h"
+#include "store/clock.h"
 #include "store/dm.h"
 #include "store/store.h"
 #include "text/cp949.h"
@@ -148,7 +149,7 @@ void TFrmYeyak::reject()
 bool NewConsultation(QWidget* owner)
 {
     try {
-        if (!AppendConsultation(*Dm, QDate::currentDate()))
+        if (!AppendConsultation(*Dm, Today()))
             return false;
     } catch (const StoreError& e) {
         Dm->DbYeyak->cancel();
@@ -240,7 +241,7 @@ bool BirthdayReminder(QWidget* owner)
 {
     std::optional<Greeting> greeting;
     try {
-        greeting = CurrentCustomerGreeting(*Dm, QDate::currentDate());
+        greeting = CurrentCustomerGreeting(*Dm, Today());
     } catch (const StoreError& e) {
         ShowError(owner, e.message());
         return false;

@@ -2,6 +2,7 @@
 
 #include "staff/session.h"
 #include "staff/staff.h"
+#include "store/clock.h"
 #include "store/dm.h"
 #include "store/store.h"
 #include "widgets/date_edit.h"
@@ -100,7 +101,7 @@ void TFrmDamdangInput::fillThisYearBirthday()
 {
     if (edtBirthDay_->isBlank())
         return;
-    const auto date = StaffBirthdayThisYear(edtBirthDay_->dateText(), cbEm_->currentText(), QDate::currentDate().year());
+    const auto date = StaffBirthdayThisYear(edtBirthDay_->dateText(), cbEm_->currentText(), Today().year());
     if (date)
         edtYBirthDay_->setText(*date);
 }

@@ -8,6 +8,7 @@
 #include "stock/ui/frm_select_com.h"
 #include "stock/ui/frm_select_sangpum.h"
 #include "stock/ui/stock_widgets.h"
+#include "store/clock.h"
 #include "store/dm.h"
 #include "store/store.h"
 #include "text/format_float.h"
@@ -42,7 +43,7 @@ QDateEdit* dateEdit(QWidget* parent, const char* name)
     auto* e = named(new QDateEdit(parent), name);
     e->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     e->setCalendarPopup(true);
-    e->setDate(QDate::currentDate());
+    e->setDate(Today());
     e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00")) + 48);
     return e;
 }
@@ -157,7 +158,7 @@ void TFrmSangInOut::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     if (shown_)
         return;
-    const QDate today = QDate::currentDate();
+    const QDate today = Today();
     from_->setDate(QDate(today.year(), today.month(), 1));
     to_->setDate(QDate(today.year(), today.month(), today.daysInMonth()));
     gubun_->setCurrentIndex(0);
@@ -262,7 +263,7 @@ void TFrmSangInOut::paintReport(QPrinter* printer)
     const QPageLayout layout = printer->pageLayout();
     GridReportSpec spec;
     spec.title = reportTitle();
-    spec.subtitle = QStringLiteral("출력일 : %1").arg(DateText(QDate::currentDate()));
+    spec.subtitle = QStringLiteral("출력일 : %1").arg(DateText(Today()));
     spec.paperMm = layout.fullRect(QPageLayout::Millimeter).size();
     const QMarginsF printerMargins = layout.margins(QPageLayout::Millimeter);
     spec.marginsMm = QMarginsF(std::max(10.0, printerMargins.left()), std::max(10.0, printerMargins.top()),
@@ -563,7 +564,7 @@ void TFrmSangInoutInput::apply()
         return;
     }
     try {
-        stock::ApplyEntryLines(Dm->database, gubun_->currentText(), comCode_->text(), date_->date(), QTime::currentTime());
+        stock::ApplyEntryLines(Dm->database, gubun_->currentText(), comCode_->text(), date_->date(), Now().time());
     } catch (const StoreError& e) {
         ShowError(this, e.message());
         return;

@@ -1,4 +1,4 @@
-#include "store/clock.h"
+#include "text/clock.h"
 
 namespace kelda {
 namespace {
