@@ -245,7 +245,7 @@ private slots:
 
     void init()
     {
-        setClock(QDateTime(QDate::currentDate(), QTime(12, 0)));
+        setClock(QDateTime(QDate(2031, 7, 14), QTime(12, 0)));
         f_ = std::make_unique<test::StoreFixture>();
         messages_.clear();
         setMessageHandler([this](MessageKind, const QString& text) {
