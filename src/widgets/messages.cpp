@@ -1,6 +1,10 @@
 #include "widgets/messages.h"
 
+#include "widgets/field_binder.h"
+
 #include <QApplication>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -58,6 +62,23 @@ bool AskYesNo(QWidget* parent, const QString& text)
     box.button(QMessageBox::Yes)->setText(QStringLiteral("예"));
     box.button(QMessageBox::No)->setText(QStringLiteral("아니오"));
     return box.exec() == QMessageBox::Yes;
+}
+
+std::optional<QString> AskText(QWidget* parent, const QString& title, const QString& prompt, int maxBytes)
+{
+    QInputDialog box(parent);
+    box.setObjectName(QStringLiteral("InputBox"));
+    box.setWindowTitle(title);
+    box.setLabelText(prompt);
+    box.setInputMode(QInputDialog::TextInput);
+    box.setOkButtonText(QStringLiteral("확인"));
+    box.setCancelButtonText(QStringLiteral("취소"));
+    if (maxBytes > 0)
+        if (auto* edit = box.findChild<QLineEdit*>())
+            edit->setValidator(new Cp949LengthValidator(maxBytes, edit));
+    if (box.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return box.textValue();
 }
 
 } // namespace kelda::ui

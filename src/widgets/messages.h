@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -15,6 +16,10 @@ void ShowMessage(QWidget* parent, const QString& text);
 void ShowError(QWidget* parent, const QString& text);
 // A confirmation with Yes and No; true for Yes.
 bool AskYesNo(QWidget* parent, const QString& text);
+
+// The input box: a title, a prompt, one line of text at most maxBytes CP949 bytes long (no limit
+// when 0), "확인" and "취소". Nothing when cancelled.
+std::optional<QString> AskText(QWidget* parent, const QString& title, const QString& prompt, int maxBytes = 0);
 
 // Replaces every box until reset with an empty function; the handler gives true for Yes.
 using MessageHandler = std::function<bool(MessageKind, const QString&)>;

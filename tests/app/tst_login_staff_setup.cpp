@@ -5,6 +5,7 @@
 #include "platform/ini_file.h"
 #include "platform/ui/printers.h"
 #include "staff/password.h"
+#include "qtest_main.h"
 #include "staff/session.h"
 #include "staff/staff.h"
 #include "staff/ui/frm_damdang.h"
@@ -284,5 +285,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestLoginStaffSetup)
+KELDA_QTEST_MAIN(TestLoginStaffSetup)
 #include "tst_login_staff_setup.moc"

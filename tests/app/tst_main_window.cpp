@@ -4,6 +4,7 @@
 #include "app/ui/frm_main.h"
 #include "platform/ini_file.h"
 #include "staff/session.h"
+#include "qtest_main.h"
 #include "store/create_db.h"
 #include "store/dm.h"
 #include "temp_home.h"
@@ -237,5 +238,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestMainWindow)
+KELDA_QTEST_MAIN(TestMainWindow)
 #include "tst_main_window.moc"

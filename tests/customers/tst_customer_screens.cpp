@@ -8,6 +8,7 @@
 #include "customers/ui/frm_yeyak.h"
 #include "customers/ui/frm_zipcode.h"
 #include "platform/ini_file.h"
+#include "qtest_main.h"
 #include "store/settings.h"
 #include "widgets/date_edit.h"
 #include "widgets/db_grid.h"
@@ -569,5 +570,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestCustomerScreens)
+KELDA_QTEST_MAIN(TestCustomerScreens)
 #include "tst_customer_screens.moc"

@@ -5,6 +5,8 @@
 #include "../customers/customer_test_support.h"
 #include "../stock/stock_screen_support.h"
 #include "customers/ui/customer_widgets.h"
+#include "platform/ui/printers.h"
+#include "qtest_main.h"
 #include "sales/ui/frm_sales_input.h"
 #include "store/clock.h"
 #include "store/dm.h"
@@ -654,5 +656,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSalesInput)
+KELDA_QTEST_MAIN(TestSalesInput)
 #include "tst_sales_input.moc"

@@ -4,6 +4,7 @@
 #include "../customers/customer_test_support.h"
 #include "../stock/stock_screen_support.h"
 #include "program_output.h"
+#include "qtest_main.h"
 #include "sales/transactions.h"
 #include "sales/ui/frm_sales.h"
 #include "staff/session.h"
@@ -387,5 +388,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSalesScreen)
+KELDA_QTEST_MAIN(TestSalesScreen)
 #include "tst_sales_screen.moc"

@@ -1,6 +1,7 @@
 // The supplier, product and gift screens driven as a user would: buttons, keys typed into the
 // product grid by a barcode scanner, the product dialog with its automatic barcode, the name
 // search and the sort menu, on a real store.
+#include "qtest_main.h"
 #include "staff/session.h"
 #include "stock/stock_codes.h"
 #include "stock/ui/frm_company.h"
@@ -16,6 +17,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QInputDialog>
+#include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -264,6 +266,10 @@ private slots:
             QCOMPARE(box->labelText(), QStringLiteral("상품명을 입력하세요"));
             whenModal("FrmSangFind", [&](QWidget* r) {
                 QCOMPARE(r->windowTitle(), QStringLiteral("상품찾기"));
+            auto* buttons = w->findChild<QDialogButtonBox*>();
+            QVERIFY(buttons);
+            QCOMPARE(buttons->button(QDialogButtonBox::Ok)->text(), QStringLiteral("확인"));
+            QCOMPARE(buttons->button(QDialogButtonBox::Cancel)->text(), QStringLiteral("취소"));
                 auto* g = child<QTableView>(r, "DBGrid1");
                 QCOMPARE(g->model()->rowCount(), 2);
                 QCOMPARE(g->model()->headerData(4, Qt::Horizontal).toString(), QStringLiteral("판매가"));
@@ -317,5 +323,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestProductScreens)
+KELDA_QTEST_MAIN(TestProductScreens)
 #include "tst_product_screens.moc"

@@ -38,10 +38,6 @@ private:
     QString format_ = QStringLiteral(",0;-,0");
 };
 
-// The input box with a title and a prompt (objectName "InputBox"), its text limited to
-// maxBytes bytes of CP949; nothing when cancelled.
-std::optional<QString> AskText(QWidget* parent, const QString& title, const QString& prompt, int maxBytes = 0);
-
 // The staff names of the drop-down lists, in staff order, with `current` added when it is
 // not among them (a member since removed).
 QStringList StaffNames(const QString& current = {});

@@ -14,7 +14,6 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -326,18 +325,14 @@ void TFrmSangpum::deleteProduct()
 
 void TFrmSangpum::searchProduct()
 {
-    QInputDialog box(this);
-    box.setObjectName(QStringLiteral("InputBox"));
-    box.setWindowTitle(QStringLiteral("상품 찾기"));
-    box.setLabelText(QStringLiteral("상품명을 입력하세요"));
-    box.setInputMode(QInputDialog::TextInput);
-    if (box.exec() != QDialog::Accepted)
+    const std::optional<QString> name = AskText(this, QStringLiteral("상품 찾기"), QStringLiteral("상품명을 입력하세요"));
+    if (!name)
         return;
     SqlQuery* q = Dm->QrAnalyze;
     try {
         q->setSql(QStringLiteral("SELECT SangCode, BarCode, SangName, InPay, Danga, DcRate, Jaego, SafeJaego, Num "
                                  "FROM Sangpum WHERE SangName LIKE :P0 ESCAPE '\\' ORDER BY SangName, Num"));
-        q->setParam(QStringLiteral(":P0"), stock::ContainsPattern(box.textValue()));
+        q->setParam(QStringLiteral(":P0"), stock::ContainsPattern(*name));
         q->open();
         TFrmSangFind found(this);
         if (found.exec() == QDialog::Accepted && found.chosenNum().isValid()) {
