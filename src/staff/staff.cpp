@@ -4,6 +4,7 @@
 #include "calendar/this_year_date.h"
 #include "staff/password.h"
 #include "staff/session.h"
+#include "store/row_rules.h"
 #include "store/store.h"
 #include "store/table_cursor.h"
 
@@ -100,6 +101,8 @@ std::optional<QString> SaveStaff(TableCursor& staff, const StaffPasswords& passw
     } else if (!passwords.password.isEmpty() || !passwords.confirmation.isEmpty()) {
         return kMismatch;
     }
+    // A member kept without a password (an old row) gets one before anything else is saved.
+    CheckFieldValue(staff.table(), QStringLiteral("Passwd"), staff.value(QStringLiteral("Passwd")));
     staff.post();
     return std::nullopt;
 }

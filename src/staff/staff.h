@@ -38,7 +38,8 @@ struct StaffPasswords {
 // Posts the staff row being added or edited: checks the rights again against the stored row
 // (a restricted member can change only the own row, never its level), and sets a new password
 // hash when both password boxes agree. Gives the refusal text, or nothing when posted; throws
-// StoreError on a store failure.
+// FieldError for an empty name or a member left without a password, StoreError on a store
+// failure.
 std::optional<QString> SaveStaff(TableCursor& staff, const StaffPasswords& passwords, const QString& userLevel,
                                  const QString& userName);
 // Deletes the current staff row after the same checks; gives the refusal or nothing.

@@ -1,5 +1,6 @@
 // The login, the staff screens, the shop identity and the settings dialog, driven by their
 // controls' names.
+#include "../stock/stock_screen_support.h"
 #include "app/ui/frm_setup.h"
 #include "app/ui/frm_user.h"
 #include "platform/ini_file.h"
@@ -14,6 +15,7 @@
 #include "store/dm.h"
 #include "store/store.h"
 #include "temp_home.h"
+#include "type_text.h"
 #include "widgets/db_grid.h"
 #include "widgets/messages.h"
 #include "widgets/screens.h"
@@ -220,6 +222,36 @@ private slots:
         QCOMPARE(q.value(2).toString(), QStringLiteral("음"));
         QCOMPARE(q.value(3).toString().left(4), QString::number(QDate::currentDate().year()));
         QVERIFY(VerifyPassword(q.value(4).toString(), "pw", PasswordKey()).ok);
+    }
+
+    void staffDialogRefusesAMemberWithoutAPassword()
+    {
+        CurrentUserName = level::Master;
+        CurrentUserLevel = level::Master;
+        TFrmDamdang screen;
+        screen.show();
+        bool refused = false;
+        test::whenModal("FrmDamdangInput", [&](QWidget* dlg) {
+            auto* name = child<QLineEdit>(dlg, "edtName");
+            name->setFocus();
+            test::typeText(name, QStringLiteral("박신입"));
+            QTest::mouseClick(child<QPushButton>(dlg, "btnOk"), Qt::LeftButton);
+            QCOMPARE(messages_.last(), QStringLiteral("비밀번호를 입력하십시오."));
+            QVERIFY(dlg->isVisible());
+            auto* passwd = child<QLineEdit>(dlg, "edtPasswd");
+            QCOMPARE(dlg->focusWidget(), passwd);
+            QTest::keyClicks(passwd, "pw");
+            QTest::keyClick(passwd, Qt::Key_Return);
+            QTest::keyClicks(child<QLineEdit>(dlg, "edtPasswd2"), "pw");
+            QTest::mouseClick(child<QPushButton>(dlg, "btnOk"), Qt::LeftButton);
+            QVERIFY(!dlg->isVisible());
+            refused = true;
+        });
+        QTest::mouseClick(child<QToolButton>(&screen, "btnAdd"), Qt::LeftButton);
+        QVERIFY(refused);
+        const QString stored = store::scalar(dm_->database, "SELECT Passwd FROM Damdang WHERE dName = ?",
+                                             {QStringLiteral("박신입")}).toString();
+        QVERIFY(VerifyPassword(stored, "pw", PasswordKey()).ok);
     }
 
     void shopIdentityIsOneRow()

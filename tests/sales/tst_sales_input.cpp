@@ -414,6 +414,26 @@ private slots:
         QVERIFY(printed.contains(QStringLiteral("녹차")));
     }
 
+    void aQuantityNoShopCountsIsRefusedOnItsBox()
+    {
+        auto d = open();
+        scan(d.get(), kMilk);
+        auto* grid = child<DbGrid>(d.get(), "DBGrid1");
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_Return); // the line into the boxes
+        type(d.get(), "edtDanga", "0");        // a free sample...
+        type(d.get(), "edtSu", "100000000000000000");
+        child<QPushButton>(d.get(), "btnAdd")->click();
+        QCOMPARE(messages_->texts.value(0), QStringLiteral("수량이 너무 큽니다.\r\r1,000,000,000 이하로 입력하십시오."));
+        QCOMPARE(d->focusWidget(), child<QWidget>(d.get(), "edtSu"));
+        QCOMPARE(value("SELECT Su FROM SalesTmp").toDouble(), 1.0);
+        QCOMPARE(value("SELECT Danga FROM SalesTmp").toDouble(), 1000.0);
+        type(d.get(), "edtSu", "3");
+        child<QPushButton>(d.get(), "btnAdd")->click();
+        QCOMPARE(value("SELECT Su FROM SalesTmp").toDouble(), 3.0);
+        QCOMPARE(messages_->texts.size(), 1);
+    }
+
     void closingByAnyPathEmptiesTheCartAndWritesNothing_data()
     {
         QTest::addColumn<QString>("path");

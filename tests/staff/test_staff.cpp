@@ -6,6 +6,7 @@
 #include "staff/session.h"
 #include "staff/staff.h"
 #include "store/dm.h"
+#include "store/row_rules.h"
 #include "store/store.h"
 #include "store_fixture.h"
 
@@ -219,6 +220,40 @@ TEST(StaffRights, PasswordBoxesMustAgree)
         if (c.changes)
             EXPECT_TRUE(VerifyPassword(now, "new", PasswordKey()).ok);
     }
+}
+
+TEST(StaffRights, NobodyIsSavedWithoutANameOrAPassword)
+{
+    StoreFixture f;
+    TableCursor& staff = *f.dm().DbDamdang;
+    staff.append();
+    staff.setValue("dName", "신입");
+    try {
+        SaveStaff(staff, {}, level::Master, level::Master);
+        ADD_FAILURE() << "a new member without a password was saved";
+    } catch (const FieldError& e) {
+        EXPECT_EQ(e.field(), "Passwd");
+        EXPECT_EQ(e.message(), QStringLiteral("비밀번호를 입력하십시오."));
+    }
+    staff.setValue("dName", " ");
+    try {
+        SaveStaff(staff, {"pw", "pw"}, level::Master, level::Master);
+        ADD_FAILURE() << "a member without a name was saved";
+    } catch (const FieldError& e) {
+        EXPECT_EQ(e.field(), "dName");
+    }
+    staff.cancel();
+    EXPECT_EQ(f.count("Damdang"), 0);
+
+    // A member stored without a password (an old row) gets one before other changes are kept.
+    f.sql("INSERT INTO Damdang (dName, Passwd, Level) VALUES ('옛직원', '', ?)", {level::Restricted});
+    staff.refresh();
+    ASSERT_TRUE(staff.locate("dName", "옛직원"));
+    staff.edit();
+    staff.setValue("Tel1", "02-555-0000");
+    EXPECT_THROW(SaveStaff(staff, {}, level::Master, level::Master), FieldError);
+    EXPECT_FALSE(SaveStaff(staff, {"pw", "pw"}, level::Master, level::Master));
+    EXPECT_TRUE(VerifyPassword(storedPassword(f, "옛직원"), "pw", PasswordKey()).ok);
 }
 
 TEST(StaffBirthday, SolarKeepsTheDayLunarLateInTheYearTakesLastLunarYear)

@@ -11,15 +11,17 @@
 #include "store/dm.h"
 #include "store/store.h"
 #include "store_fixture.h"
+#include "type_text.h"
 #include "widgets/db_grid.h"
 #include "widgets/screens.h"
 
 #include <QAction>
 #include <QComboBox>
-#include <QInputDialog>
 #include <QDialogButtonBox>
+#include <QInputDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableView>
 #include <QtTest>
 
@@ -264,12 +266,12 @@ private slots:
             QCOMPARE(w->windowTitle(), QStringLiteral("상품 찾기"));
             auto* box = static_cast<QInputDialog*>(w);
             QCOMPARE(box->labelText(), QStringLiteral("상품명을 입력하세요"));
-            whenModal("FrmSangFind", [&](QWidget* r) {
-                QCOMPARE(r->windowTitle(), QStringLiteral("상품찾기"));
             auto* buttons = w->findChild<QDialogButtonBox*>();
             QVERIFY(buttons);
             QCOMPARE(buttons->button(QDialogButtonBox::Ok)->text(), QStringLiteral("확인"));
             QCOMPARE(buttons->button(QDialogButtonBox::Cancel)->text(), QStringLiteral("취소"));
+            whenModal("FrmSangFind", [&](QWidget* r) {
+                QCOMPARE(r->windowTitle(), QStringLiteral("상품찾기"));
                 auto* g = child<QTableView>(r, "DBGrid1");
                 QCOMPARE(g->model()->rowCount(), 2);
                 QCOMPARE(g->model()->headerData(4, Qt::Horizontal).toString(), QStringLiteral("판매가"));
@@ -300,6 +302,65 @@ private slots:
         QCOMPARE(Dm->DbSangpum->text("SangName"), QStringLiteral("녹차 라떼"));
         grid->findChild<QAction*>("menuSortBarCode")->trigger();
         QCOMPARE(Dm->DbSangpum->indexName(), QString("iBarCode"));
+    }
+
+    void refusedValuesKeepTheDialogOnTheirBox()
+    {
+        addSupplier("0001", "가나상사");
+        TFrmSangpum screen;
+        screen.show();
+        bool refused = false;
+        whenModal("FrmSangpumInput", [&](QWidget* w) {
+            auto* com = child<QLineEdit>(w, "edtComCode");
+            com->setFocus();
+            QTest::keyClicks(com, "0001");
+            child<QPushButton>(w, "btnAuto")->click();
+            QCOMPARE(w->focusWidget(), child<QWidget>(w, "edtSangName"));
+            child<QPushButton>(w, "btnOk")->click(); // no name typed
+            QCOMPARE(messages_->texts.last(), QStringLiteral("상품명을 입력하십시오."));
+            QVERIFY(w->isVisible());
+            QCOMPARE(w->focusWidget(), child<QWidget>(w, "edtSangName"));
+            test::typeText(w->focusWidget(), QStringLiteral("둥굴레차"));
+
+            auto* stock = child<QLineEdit>(w, "edtJaego");
+            stock->setFocus();
+            stock->selectAll();
+            QTest::keyClicks(stock, "1500000000");
+            child<QPushButton>(w, "btnOk")->click();
+            QCOMPARE(messages_->texts.last(), QStringLiteral("현재 재고가 너무 큽니다.\r\r1,000,000,000 이하로 입력하십시오."));
+            QVERIFY(w->isVisible());
+            QCOMPARE(w->focusWidget(), static_cast<QWidget*>(stock));
+            stock->selectAll();
+            QTest::keyClicks(stock, "15");
+            child<QPushButton>(w, "btnOk")->click();
+            QVERIFY(!w->isVisible());
+            refused = true;
+        });
+        QTest::keyClick(child<DbGrid>(&screen, "DBGrid1"), Qt::Key_Insert);
+        QVERIFY(refused);
+        QCOMPARE(store::scalar(f_->db(), "SELECT SangName || '/' || Jaego FROM Sangpum").toString(), QStringLiteral("둥굴레차/15"));
+
+        // The supplier's name is on the first page: a refusal shows that page again.
+        TFrmCompany suppliers;
+        suppliers.show();
+        bool shown = false;
+        whenModal("FrmCompanyInput", [&](QWidget* w) {
+            auto* pages = child<QTabWidget>(w, "PageControl1");
+            pages->setCurrentIndex(1);
+            test::typeText(child<QLineEdit>(w, "edtDamdang"), QStringLiteral("홍길동"));
+            child<QPushButton>(w, "btnOk")->click();
+            QCOMPARE(messages_->texts.last(), QStringLiteral("상호를 입력하십시오."));
+            QVERIFY(w->isVisible());
+            QCOMPARE(pages->currentIndex(), 0);
+            QCOMPARE(w->focusWidget(), child<QWidget>(w, "edtSangho"));
+            test::typeText(w->focusWidget(), QStringLiteral("한빛상사"));
+            child<QPushButton>(w, "btnOk")->click();
+            QVERIFY(!w->isVisible());
+            shown = true;
+        });
+        QTest::keyClick(child<DbGrid>(&suppliers, "DBGrid1"), Qt::Key_Insert);
+        QVERIFY(shown);
+        QCOMPARE(store::scalar(f_->db(), "SELECT Sangho FROM Company WHERE Code = '0002'").toString(), QStringLiteral("한빛상사"));
     }
 
     void giftCodesCountOnFromTheHighest()

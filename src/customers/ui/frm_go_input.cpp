@@ -427,7 +427,7 @@ void TFrmGoInput::changeNumber()
         storeBoxes();
         customers.post();
     } catch (const StoreError& e) {
-        ShowError(this, e.message());
+        ShowStoreError(this, e);
         return;
     }
     TFrmGonoEdit renumber(this);
@@ -445,8 +445,9 @@ void TFrmGoInput::accept()
 {
     try {
         storeBoxes();
+        Dm->DbGomast->checkRow(); // a refused value keeps the dialog open on its box
     } catch (const StoreError& e) {
-        ShowError(this, e.message());
+        ShowStoreError(this, e);
         return;
     }
     QDialog::accept();

@@ -123,6 +123,7 @@ TFrmSalesInPut::TFrmSalesInPut(QWidget* parent) : QDialog(parent)
     edtbarcode_->setInputMethodHints(Qt::ImhLatinOnly | Qt::ImhNoPredictiveText);
     edtDanga_ = numberBox(this, "edtDanga", kMoneyFormat);
     edtSu_ = numberBox(this, "edtSu", kQuantityFormat);
+    setFieldBox(edtSu_, QStringLiteral("Su"));
     edtDcRate_ = numberBox(this, "edtDcRate", kRateFormat);
     edtDcPay_ = numberBox(this, "edtDcPay", kMoneyFormat);
     edtOutPay_ = numberBox(this, "edtOutPay", kMoneyFormat);
@@ -549,7 +550,7 @@ void TFrmSalesInPut::addLine()
         cart->post();
     } catch (const StoreError& e) {
         cart->cancel();
-        ShowError(this, e.message());
+        ShowStoreError(this, e);
         return;
     }
     setMode(AddMode);

@@ -314,6 +314,7 @@ TFrmSangInoutInput::TFrmSangInoutInput(QWidget* parent, const QString& comCode, 
     limitBytes(sangName_, 40);
     inPay_ = named(new NumberEdit(this), "edtInPay");
     su_ = named(new NumberEdit(this), "edtSu");
+    setFieldBox(su_, QStringLiteral("Su"));
     prn_ = named(new QComboBox(this), "cbPrn");
     prn_->addItems({QStringLiteral("True"), QStringLiteral("False")});
     barcode_ = named(new QLineEdit(this), "edtBarcode");
@@ -497,7 +498,7 @@ void TFrmSangInoutInput::addLine()
         stock::WriteEntryLine(*lines, line);
     } catch (const StoreError& e) {
         Dm->DbSalesTemp->cancel();
-        ShowError(this, e.message());
+        ShowStoreError(this, e);
         return;
     }
     clearLine();
@@ -593,6 +594,7 @@ TFrmSangInOutEdit::TFrmSangInOutEdit(QWidget* parent) : QDialog(parent)
     danga_->setNumber(c->number(QStringLiteral("Danga")));
     su_ = named(new NumberEdit(this), "edtSu");
     su_->setNumber(stock::WholeQuantity(c->number(QStringLiteral("Su"))));
+    setFieldBox(su_, QStringLiteral("Su"));
     auto* applyButton = makeButton(this, "btnApply", "적용");
     auto* cancel = makeButton(this, "btnCancel", "취소");
     connect(applyButton, &QPushButton::clicked, this, &TFrmSangInOutEdit::apply);
@@ -630,7 +632,7 @@ void TFrmSangInOutEdit::apply()
         stock::EditMovement(Dm->database, c->value(QStringLiteral("Num")).toLongLong(), price, quantity);
     } catch (const StoreError& e) {
         // Nothing was written: the dialog stays for a corrected number.
-        ShowError(this, e.message());
+        ShowStoreError(this, e);
         return;
     }
     c->cancel();

@@ -58,8 +58,10 @@ TFrmSangpumInput::TFrmSangpumInput(QWidget* parent, const QString& caption, bool
     auto number = [&](const char* name, const char* field) {
         auto* e = named(new NumberEdit(this), name);
         e->setText(fieldText(*c, QString::fromLatin1(field)));
+        setFieldBox(e, QString::fromLatin1(field));
         return e;
     };
+    setFieldBox(sangName_, QStringLiteral("SangName"));
     inPay_ = number("edtInPay", "InPay");
     danga_ = number("edtDanga", "Danga");
     dcRate_ = number("edtDcRate", "DcRate");
@@ -170,7 +172,7 @@ void TFrmSangpumInput::confirm()
         c->setValue(QStringLiteral("SangCode"), currentCode_);
         c->post();
     } catch (const StoreError& e) {
-        ShowError(this, e.message());
+        ShowStoreError(this, e);
         return;
     }
     accept();
