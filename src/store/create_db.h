@@ -1,9 +1,12 @@
 #pragma once
 // Finding the data directory through the alias "Kelda" and making what is missing in it.
+#include <QList>
 #include <QSqlDatabase>
 #include <QString>
+#include <QVariant>
 
 #include <stdexcept>
+#include <utility>
 
 namespace kelda {
 
@@ -34,6 +37,10 @@ QString AliasDataPath(const QString& aliasName);
 void CreateDB();
 // Creates what is missing in an open database (the part of CreateDB after the directory).
 void CreateMissingTables(const QSqlDatabase& db);
+
+// The fields of the settings row a new "Setup.DB" starts with, and the settings dialog puts
+// into a table that lost its row: field name and value, the row key apart.
+QList<std::pair<QString, QVariant>> DefaultSetupValues();
 
 // Records the program version under [VerInfo] Ver in "Kelda.ini".
 void WriteVersionInfo();

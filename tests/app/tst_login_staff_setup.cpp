@@ -22,6 +22,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -314,6 +315,83 @@ private slots:
             QTest::mouseClick(child<QPushButton>(&dlg, "btnApply"), Qt::LeftButton);
         }
         QCOMPARE(iniValue("Printer", "indx"), QStringLiteral("2")); // none checked keeps the old position
+    }
+
+    void settingsDialogPutsBackALostRow()
+    {
+        store::exec(dm_->database, "DELETE FROM Setup");
+        dm_->DbSetUp->refresh();
+        QVERIFY(dm_->DbSetUp->isEmpty());
+        registerAllScreens();
+        bool applied = false;
+        test::whenModal("FrmSetup", [&](QWidget* dlg) {
+            // The defaults of a new row show, and the typed values are kept with them.
+            QCOMPARE(child<QComboBox>(dlg, "cbReader")->currentText(), QString("KBTYPE"));
+            QCOMPARE(child<QComboBox>(dlg, "cbPort")->currentText(), QString("NONE"));
+            QCOMPARE(child<QLineEdit>(dlg, "edtReadEnd")->text(), QString("5"));
+            QCOMPARE(child<QLineEdit>(dlg, "edtCreditGOLD")->text(), QString("5"));
+            auto* rate = child<QLineEdit>(dlg, "edtCashVIP");
+            QCOMPARE(rate->text(), QString("10"));
+            rate->setFocus();
+            rate->selectAll();
+            QTest::keyClicks(rate, "150");
+            QTest::mouseClick(child<QPushButton>(dlg, "btnApply"), Qt::LeftButton);
+            QCOMPARE(messages_.last(), QStringLiteral("VIP 현금 적립율은 0에서 100 사이로 입력하십시오."));
+            QVERIFY(dlg->isVisible());
+            QCOMPARE(dlg->focusWidget(), rate);
+            rate->selectAll();
+            QTest::keyClicks(rate, "12");
+            QTest::mouseClick(child<QPushButton>(dlg, "btnApply"), Qt::LeftButton);
+            QVERIFY(!dlg->isVisible());
+            applied = true;
+        });
+        QVERIFY(openScreen("menuSetup", nullptr));
+        QVERIFY(applied);
+        QSqlQuery q = store::exec(dm_->database, "SELECT COUNT(*), MAX(Reader), MAX(ReadEnd), MAX(CashVIP), "
+                                                 "MAX(CreditVIP), MAX(EventChk), MAX(BackupPath) FROM Setup");
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 1);
+        QCOMPARE(q.value(1).toString(), QString("KBTYPE"));
+        QCOMPARE(q.value(2).toDouble(), 5.0);
+        QCOMPARE(q.value(3).toDouble(), 12.0);
+        QCOMPARE(q.value(4).toDouble(), 5.0);
+        QCOMPARE(q.value(5).toInt(), 1);
+        const QFileInfo backup(q.value(6).toString());
+        QCOMPARE(backup.fileName(), QString("Backup"));
+        QCOMPARE(QFileInfo(backup.path()).canonicalFilePath(), QFileInfo(home_->path()).canonicalFilePath());
+
+        // Closed without "적용", a lost row stays lost: nothing is written behind the user's back.
+        store::exec(dm_->database, "DELETE FROM Setup");
+        dm_->DbSetUp->refresh();
+        test::whenModal("FrmSetup", [](QWidget* dlg) { QTest::keyClick(dlg, Qt::Key_Escape); });
+        QVERIFY(openScreen("menuSetup", nullptr));
+        dm_->DbSetUp->cancel(); // what the main window does after the dialog
+        QCOMPARE(store::scalar(dm_->database, "SELECT COUNT(*) FROM Setup").toInt(), 0);
+    }
+
+    void settingsPickTheReceiptPrinterByItsName()
+    {
+        IniFile(home_->file("Kelda.ini")).writeInteger("Printer", "indx", 5); // names no printer
+        setPrinterNamesOverride({"Receipt-80mm", "Office Laser"});
+        {
+            TFrmSetup dlg;
+            dlg.show();
+            QVERIFY(child<QLabel>(&dlg, "lbNoPrinter")->isVisible());
+            auto* list = child<QListWidget>(&dlg, "clbPrinter");
+            QCOMPARE(list->item(0)->checkState(), Qt::Unchecked);
+            const QRect name = list->visualItemRect(list->item(1));
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, name.center());
+            QCOMPARE(list->item(1)->checkState(), Qt::Checked);
+            list->setCurrentRow(0);
+            QTest::keyClick(list, Qt::Key_Space);
+            QTest::keyClick(list, Qt::Key_Space);
+            QCOMPARE(list->item(0)->checkState(), Qt::Unchecked);
+            QTest::mouseClick(child<QPushButton>(&dlg, "btnApply"), Qt::LeftButton);
+        }
+        QCOMPARE(iniValue("Printer", "indx"), QStringLiteral("1"));
+        TFrmSetup dlg;
+        dlg.show();
+        QVERIFY(!child<QLabel>(&dlg, "lbNoPrinter")->isVisible());
     }
 };
 
