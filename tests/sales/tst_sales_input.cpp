@@ -20,6 +20,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -128,6 +129,7 @@ private slots:
 
     void cleanup()
     {
+        resetPrinterNamesOverride();
         test::closeModals();
         messages_.reset();
         f_.reset();
@@ -355,6 +357,9 @@ private slots:
     {
         QFETCH(bool, isReturn);
         const double sign = isReturn ? -1 : 1;
+        // The settings name a receipt printer that is not installed.
+        settings::setPrinterIndex(1);
+        setPrinterNamesOverride({QStringLiteral("Receipt-80mm")});
         auto d = open();
         if (isReturn)
             child<QRadioButton>(d.get(), "rdGubun1")->click();
@@ -372,7 +377,8 @@ private slots:
         QCOMPARE(d->costTotal(), 9000.0);
         key(d.get(), Qt::Key_F9);
         QVERIFY(!d->isVisible());
-        QVERIFY2(messages_->texts.isEmpty(), qPrintable(messages_->texts.join('|')));
+        // No printer here: the receipt went to a PDF, and the user is told so once.
+        QCOMPARE(messages_->texts.size(), 1);
 
         const QSqlRecord pay = payRow();
         QCOMPARE(pay.value("Gjong").toString(), isReturn ? QStringLiteral("반품") : QStringLiteral("판매"));
@@ -404,6 +410,9 @@ private slots:
         // The receipt went to a PDF (no printer here), with the cart's lines and the right heading.
         const QString pdf = f_->home().file(QStringLiteral("receipt-%1.pdf").arg(code));
         QVERIFY(QFile::exists(pdf));
+        const QString notice = messages_->texts.first();
+        QVERIFY2(notice.startsWith(QStringLiteral("영수증 프린터가 없어 PDF로 저장했습니다.\r")), qPrintable(notice));
+        QVERIFY2(notice.contains(QDir::toNativeSeparators(pdf)), qPrintable(notice));
         QProcess text;
         text.start("pdftotext", {pdf, "-"});
         QVERIFY(text.waitForFinished(60000));
@@ -412,6 +421,29 @@ private slots:
         QVERIFY2(printed.contains(isReturn ? QStringLiteral("반품합계:14,000") : QStringLiteral("판매합계:14,000")),
                  qPrintable(printed));
         QVERIFY(printed.contains(QStringLiteral("녹차")));
+    }
+
+    void theReceiptNoticeComesOncePerSale()
+    {
+        // No printer installed at all: every sale that prints its receipt says so, once.
+        settings::setPrinterIndex(0);
+        setPrinterNamesOverride({});
+        for (int sale = 1; sale <= 2; ++sale) {
+            auto d = open();
+            child<QCheckBox>(d.get(), "ChkPrn")->setChecked(true);
+            scan(d.get(), kMilk);
+            key(d.get(), Qt::Key_F9);
+            QVERIFY(!d->isVisible());
+            QCOMPARE(messages_->texts.size(), sale);
+        }
+        // Without "영수증 출력" nothing is printed and nothing is said.
+        auto d = open();
+        child<QCheckBox>(d.get(), "ChkPrn")->setChecked(false);
+        scan(d.get(), kMilk);
+        key(d.get(), Qt::Key_F9);
+        QVERIFY(!d->isVisible());
+        QCOMPARE(messages_->texts.size(), 2);
+        QCOMPARE(f_->count("Pay"), 3);
     }
 
     void aQuantityNoShopCountsIsRefusedOnItsBox()

@@ -707,7 +707,9 @@ void TFrmSalesInPut::confirm()
     }
     if (ChkPrn_->isChecked()) {
         try {
-            PrintReceipt(*Dm, code, isReturn ? -1 : 1);
+            const QString pdf = PrintReceipt(*Dm, code, isReturn ? -1 : 1);
+            if (!pdf.isEmpty())
+                ShowMessage(this, ReceiptPdfNotice(pdf));
         } catch (const std::exception& e) {
             ShowError(this, QString::fromUtf8(e.what())); // the transaction itself is saved
         }
