@@ -107,6 +107,31 @@ std::optional<QString> SaveStaff(TableCursor& staff, const StaffPasswords& passw
     return std::nullopt;
 }
 
+bool IsInitialPassword(const QString& typedPassword)
+{
+    return !typedPassword.isEmpty() && typedPassword == InitialPassword();
+}
+
+std::optional<QString> ChangeOwnPassword(TableCursor& staff, const StaffPasswords& passwords)
+{
+    if (staff.isEmpty())
+        throw StoreError(QStringLiteral("선택된 담당자가 없습니다."));
+    if (passwords.password != passwords.confirmation)
+        return kMismatch;
+    CheckFieldValue(staff.table(), QStringLiteral("Passwd"), passwords.password);
+    if (IsInitialPassword(passwords.password))
+        return QStringLiteral("초기 비밀번호와 다른 비밀번호를 입력하십시오.");
+    staff.edit();
+    try {
+        staff.setValue(QStringLiteral("Passwd"), HashPassword(passwords.password));
+        staff.post();
+    } catch (...) {
+        staff.cancel();
+        throw;
+    }
+    return std::nullopt;
+}
+
 std::optional<QString> DeleteStaff(TableCursor& staff, const QString& userLevel, const QString& userName)
 {
     if (staff.isEmpty())

@@ -42,6 +42,14 @@ struct StaffPasswords {
 // failure.
 std::optional<QString> SaveStaff(TableCursor& staff, const StaffPasswords& passwords, const QString& userLevel,
                                  const QString& userName);
+// True when the password typed at login is the installation's initial password: the member
+// is offered to change it at once.
+bool IsInitialPassword(const QString& typedPassword);
+// Gives the member on the cursor's current row (the one who just logged in) a new password:
+// both boxes alike, not empty, not the initial password. Gives the refusal, or nothing when
+// posted; throws FieldError for an empty password, StoreError on a store failure.
+std::optional<QString> ChangeOwnPassword(TableCursor& staff, const StaffPasswords& passwords);
+
 // Deletes the current staff row after the same checks; gives the refusal or nothing.
 std::optional<QString> DeleteStaff(TableCursor& staff, const QString& userLevel, const QString& userName);
 

@@ -5,8 +5,8 @@
 #include "app/ui/frm_user.h"
 #include "platform/ini_file.h"
 #include "platform/ui/printers.h"
-#include "staff/password.h"
 #include "qtest_main.h"
+#include "staff/password.h"
 #include "staff/session.h"
 #include "staff/staff.h"
 #include "staff/ui/frm_damdang.h"
@@ -36,6 +36,8 @@ using namespace kelda;
 using namespace kelda::ui;
 
 namespace {
+
+const QString kChangeInitialPassword = QStringLiteral("초기 비밀번호로 로그인했습니다.\r\r비밀번호를 지금 바꾸시겠습니까?");
 
 template <typename T> T* child(QWidget* w, const char* name)
 {
@@ -67,6 +69,7 @@ private:
     std::unique_ptr<test::TempHome> home_;
     std::unique_ptr<TDm> dm_;
     QStringList messages_;
+    bool answer_ = true;
 
     QString iniValue(const char* section, const char* key)
     {
@@ -78,9 +81,10 @@ private slots:
     {
         home_ = std::make_unique<test::TempHome>();
         messages_.clear();
+        answer_ = true;
         setMessageHandler([this](MessageKind, const QString& text) {
             messages_.append(text);
-            return true;
+            return answer_;
         });
         CreateDB();
         dm_ = std::make_unique<TDm>();
@@ -104,8 +108,11 @@ private slots:
         QCOMPARE(dlg.loginButton()->text(), QStringLiteral("로 그 인(초기암호:0857)"));
         auto* user = child<QComboBox>(&dlg, "edtUser");
         QCOMPARE(user->currentText(), level::Master);
+        // The initial password is offered to be changed at once; this time the answer is No.
+        answer_ = false;
         QTest::keyClicks(child<QLineEdit>(&dlg, "edtPasswd"), "0857");
         QTest::keyClick(child<QLineEdit>(&dlg, "edtPasswd"), Qt::Key_Return);
+        QCOMPARE(messages_, QStringList{kChangeInitialPassword});
         QCOMPARE(dlg.result(), int(QDialog::Accepted));
         QVERIFY(LoggedIn);
         QCOMPARE(CurrentUserLevel, level::Master);
@@ -135,10 +142,58 @@ private slots:
 
         child<QComboBox>(&dlg, "edtUser")->setCurrentText(level::Master);
         passwd->clear(); // an unknown name leaves the typed password in place
+        answer_ = false; // the offer of a new password is declined
         QTest::keyClicks(passwd, "0857");
         QTest::mouseClick(dlg.loginButton(), Qt::LeftButton);
         QVERIFY(LoggedIn);
         QVERIFY(!dlg.isVisible());
+    }
+
+    void loginWithTheInitialPasswordChangesItAtOnce()
+    {
+        TFrmLogIn dlg;
+        dlg.show();
+        bool changed = false;
+        test::whenModal("FrmPasswdChange", [&](QWidget* w) {
+            QCOMPARE(w->windowTitle(), QStringLiteral("비밀번호 변경"));
+            auto* first = child<QLineEdit>(w, "edtNewPasswd");
+            QCOMPARE(first->echoMode(), QLineEdit::Password);
+            QCOMPARE(w->focusWidget(), first);
+            // Two different texts: refused, typed again from the first box.
+            QTest::keyClicks(first, "kelda1");
+            QTest::keyClick(first, Qt::Key_Return);
+            auto* second = child<QLineEdit>(w, "edtNewPasswd2");
+            QCOMPARE(w->focusWidget(), second);
+            QTest::keyClicks(second, "kelda2");
+            QTest::keyClick(second, Qt::Key_Return);
+            QCOMPARE(messages_.last(), QStringLiteral("비밀번호가  일치 하지 않습니다."));
+            QVERIFY(w->isVisible());
+            QCOMPARE(w->focusWidget(), first);
+            QTest::keyClicks(first, "kelda1");
+            QTest::keyClick(first, Qt::Key_Return);
+            QTest::keyClicks(second, "kelda1");
+            QTest::keyClick(second, Qt::Key_Return);
+            QVERIFY(!w->isVisible());
+            changed = true;
+        });
+        QTest::keyClicks(child<QLineEdit>(&dlg, "edtPasswd"), "0857");
+        QTest::keyClick(child<QLineEdit>(&dlg, "edtPasswd"), Qt::Key_Return);
+        QVERIFY(changed);
+        QCOMPARE(messages_.first(), kChangeInitialPassword);
+        QVERIFY(LoggedIn);
+        QVERIFY(!dlg.isVisible());
+        const QString stored = store::scalar(dm_->database, "SELECT Passwd FROM Damdang WHERE dName = ?", {level::Master}).toString();
+        QVERIFY(VerifyPassword(stored, "kelda1", PasswordKey()).ok);
+        QVERIFY(!VerifyPassword(stored, "0857", PasswordKey()).ok);
+
+        // Another password asks nothing.
+        messages_.clear();
+        TFrmLogIn again;
+        again.show();
+        QTest::keyClicks(child<QLineEdit>(&again, "edtPasswd"), "kelda1");
+        QTest::keyClick(child<QLineEdit>(&again, "edtPasswd"), Qt::Key_Return);
+        QVERIFY(LoggedIn);
+        QVERIFY(messages_.isEmpty());
     }
 
     void cancelKeepsThePreviousUser()

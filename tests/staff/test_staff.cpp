@@ -256,6 +256,32 @@ TEST(StaffRights, NobodyIsSavedWithoutANameOrAPassword)
     EXPECT_TRUE(VerifyPassword(storedPassword(f, "옛직원"), "pw", PasswordKey()).ok);
 }
 
+TEST(Login, TheInitialPasswordIsChangedForANewOne)
+{
+    StoreFixture f;
+    TableCursor& staff = *f.dm().DbDamdang;
+    ASSERT_TRUE(EnsureMasterAccount(staff));
+    addStaff(staff, "kim", level::Restricted, "own");
+    EXPECT_TRUE(IsInitialPassword(InitialPassword()));
+    EXPECT_FALSE(IsInitialPassword("own"));
+    EXPECT_FALSE(IsInitialPassword(""));
+
+    ASSERT_EQ(TryLogin(staff, level::Master, InitialPassword()).outcome, LoginOutcome::LoggedIn);
+    EXPECT_EQ(ChangeOwnPassword(staff, {"new1", "new2"}), QStringLiteral("비밀번호가  일치 하지 않습니다."));
+    EXPECT_THROW(ChangeOwnPassword(staff, {"", ""}), FieldError);
+    EXPECT_TRUE(ChangeOwnPassword(staff, {InitialPassword(), InitialPassword()}).has_value())
+        << "the initial password again is no change";
+    EXPECT_TRUE(VerifyPassword(storedPassword(f, level::Master), InitialPassword(), PasswordKey()).ok);
+
+    EXPECT_FALSE(ChangeOwnPassword(staff, {"new1", "new1"}));
+    EXPECT_EQ(staff.state(), TableCursor::State::Browse);
+    EXPECT_TRUE(VerifyPassword(storedPassword(f, level::Master), "new1", PasswordKey()).ok);
+    EXPECT_FALSE(VerifyPassword(storedPassword(f, level::Master), InitialPassword(), PasswordKey()).ok);
+    EXPECT_TRUE(VerifyPassword(storedPassword(f, "kim"), "own", PasswordKey()).ok) << "only the member who logged in";
+    EXPECT_EQ(TryLogin(staff, level::Master, InitialPassword()).outcome, LoginOutcome::WrongPassword);
+    EXPECT_EQ(TryLogin(staff, level::Master, "new1").outcome, LoginOutcome::LoggedIn);
+}
+
 TEST(StaffBirthday, SolarKeepsTheDayLunarLateInTheYearTakesLastLunarYear)
 {
     struct Case {
