@@ -446,6 +446,20 @@ private slots:
         QCOMPARE(f_->count("Pay"), 3);
     }
 
+    void cardCompaniesAreTodaysIssuers()
+    {
+        auto d = open();
+        auto* box = child<QComboBox>(d.get(), "edtCardSa");
+        QStringList offered;
+        for (int i = 0; i < box->count(); ++i)
+            offered.append(box->itemText(i));
+        for (const char* issuer : {"신한", "삼성", "국민", "현대", "롯데", "하나", "우리", "BC", "NH농협"})
+            QVERIFY2(offered.contains(QString::fromUtf8(issuer)), issuer);
+        for (const char* gone : {"외환", "씨티", "LG"})
+            QVERIFY2(!offered.contains(QString::fromUtf8(gone)), gone);
+        QCOMPARE(box->placeholderText(), QStringLiteral("카드사 선택"));
+    }
+
     void aQuantityNoShopCountsIsRefusedOnItsBox()
     {
         auto d = open();

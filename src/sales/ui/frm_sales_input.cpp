@@ -151,9 +151,7 @@ TFrmSalesInPut::TFrmSalesInPut(QWidget* parent) : QDialog(parent)
     edtSumDcPay_ = numberBox(this, "edtSumDcPay", kMoneyFormat);
     edtCardPay_ = numberBox(this, "edtCardPay", kMoneyFormat);
     edtCardSa_ = named(new QComboBox(this), "edtCardSa");
-    edtCardSa_->addItems({QStringLiteral("BC"), QStringLiteral("신한"), QStringLiteral("삼성"), QStringLiteral("국민"),
-                          QStringLiteral("롯데"), QStringLiteral("현대"), QStringLiteral("외환"), QStringLiteral("우리"),
-                          QStringLiteral("씨티")});
+    edtCardSa_->addItems(CardCompanies());
     edtCardSa_->setPlaceholderText(QStringLiteral("카드사 선택"));
     edtCardSa_->setCurrentIndex(-1);
     edtCardSa_->setEnabled(false);
