@@ -304,6 +304,29 @@ private slots:
         QCOMPARE(Dm->DbSangpum->indexName(), QString("iBarCode"));
     }
 
+    void theProductListShowsPrintFlagsAsCheckMarks()
+    {
+        addProduct("000100001", "8801111111111", "녹차");
+        addProduct("000100002", "8802222222222", "보리차");
+        f_->sql("UPDATE Sangpum SET Prnstatus = 1 WHERE SangCode = '000100002'");
+        Dm->DbSangpum->refresh();
+        TFrmSangpum screen;
+        screen.show();
+        auto* grid = child<DbGrid>(&screen, "DBGrid1");
+        const int column = grid->source()->columnOf("Prnstatus");
+        QVERIFY(column >= 0);
+        QVERIFY(!grid->isColumnHidden(column));
+        QCOMPARE(grid->model()->headerData(column, Qt::Horizontal).toString(), QStringLiteral("출력"));
+        QStringList marks;
+        for (int row = 0; row < grid->model()->rowCount(); ++row) {
+            const QModelIndex cell = grid->model()->index(row, column);
+            QCOMPARE(cell.data(Qt::DisplayRole).toString(), QString()); // no "True" or "False"
+            marks.append(cell.data(Qt::CheckStateRole).toInt() == Qt::Checked ? "v" : "-");
+            QVERIFY(!(cell.flags() & Qt::ItemIsUserCheckable)); // a list, not a switch
+        }
+        QCOMPARE(marks, QStringList({"-", "v"}));
+    }
+
     void refusedValuesKeepTheDialogOnTheirBox()
     {
         addSupplier("0001", "가나상사");
