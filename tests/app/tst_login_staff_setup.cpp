@@ -166,7 +166,7 @@ private slots:
             QCOMPARE(w->focusWidget(), second);
             QTest::keyClicks(second, "kelda2");
             QTest::keyClick(second, Qt::Key_Return);
-            QCOMPARE(messages_.last(), QStringLiteral("비밀번호가  일치 하지 않습니다."));
+            QCOMPARE(messages_.value(messages_.size() - 1), QStringLiteral("비밀번호가  일치 하지 않습니다."));
             QVERIFY(w->isVisible());
             QCOMPARE(w->focusWidget(), first);
             QTest::keyClicks(first, "kelda1");
@@ -292,7 +292,7 @@ private slots:
             name->setFocus();
             test::typeText(name, QStringLiteral("박신입"));
             QTest::mouseClick(child<QPushButton>(dlg, "btnOk"), Qt::LeftButton);
-            QCOMPARE(messages_.last(), QStringLiteral("비밀번호를 입력하십시오."));
+            QCOMPARE(messages_.value(messages_.size() - 1), QStringLiteral("비밀번호를 입력하십시오."));
             QVERIFY(dlg->isVisible());
             auto* passwd = child<QLineEdit>(dlg, "edtPasswd");
             QCOMPARE(dlg->focusWidget(), passwd);
@@ -391,7 +391,7 @@ private slots:
             rate->selectAll();
             QTest::keyClicks(rate, "150");
             QTest::mouseClick(child<QPushButton>(dlg, "btnApply"), Qt::LeftButton);
-            QCOMPARE(messages_.last(), QStringLiteral("VIP 현금 적립율은 0에서 100 사이로 입력하십시오."));
+            QCOMPARE(messages_.value(messages_.size() - 1), QStringLiteral("VIP 현금 적립율은 0에서 100 사이로 입력하십시오."));
             QVERIFY(dlg->isVisible());
             QCOMPARE(dlg->focusWidget(), rate);
             rate->selectAll();

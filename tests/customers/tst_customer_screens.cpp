@@ -267,7 +267,7 @@ private slots:
         });
         QVERIFY(!EditCustomer(nullptr));
         QCOMPARE(messages_.size(), 2);
-        QCOMPARE(messages_.last(), QStringLiteral("성명을 입력하십시오."));
+        QCOMPARE(messages_.value(messages_.size() - 1), QStringLiteral("성명을 입력하십시오."));
         QCOMPARE(customer("00077", "gName"), QStringLiteral("최카드"));
     }
 

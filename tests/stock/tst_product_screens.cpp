@@ -340,7 +340,7 @@ private slots:
             child<QPushButton>(w, "btnAuto")->click();
             QCOMPARE(w->focusWidget(), child<QWidget>(w, "edtSangName"));
             child<QPushButton>(w, "btnOk")->click(); // no name typed
-            QCOMPARE(messages_->texts.last(), QStringLiteral("상품명을 입력하십시오."));
+            QCOMPARE(messages_->texts.value(messages_->texts.size() - 1), QStringLiteral("상품명을 입력하십시오."));
             QVERIFY(w->isVisible());
             QCOMPARE(w->focusWidget(), child<QWidget>(w, "edtSangName"));
             test::typeText(w->focusWidget(), QStringLiteral("둥굴레차"));
@@ -350,7 +350,7 @@ private slots:
             stock->selectAll();
             QTest::keyClicks(stock, "1500000000");
             child<QPushButton>(w, "btnOk")->click();
-            QCOMPARE(messages_->texts.last(), QStringLiteral("현재 재고가 너무 큽니다.\r\r1,000,000,000 이하로 입력하십시오."));
+            QCOMPARE(messages_->texts.value(messages_->texts.size() - 1), QStringLiteral("현재 재고가 너무 큽니다.\r\r1,000,000,000 이하로 입력하십시오."));
             QVERIFY(w->isVisible());
             QCOMPARE(w->focusWidget(), static_cast<QWidget*>(stock));
             stock->selectAll();
@@ -372,7 +372,7 @@ private slots:
             pages->setCurrentIndex(1);
             test::typeText(child<QLineEdit>(w, "edtDamdang"), QStringLiteral("홍길동"));
             child<QPushButton>(w, "btnOk")->click();
-            QCOMPARE(messages_->texts.last(), QStringLiteral("상호를 입력하십시오."));
+            QCOMPARE(messages_->texts.value(messages_->texts.size() - 1), QStringLiteral("상호를 입력하십시오."));
             QVERIFY(w->isVisible());
             QCOMPARE(pages->currentIndex(), 0);
             QCOMPARE(w->focusWidget(), child<QWidget>(w, "edtSangho"));
