@@ -23,8 +23,9 @@ void CheckMarkDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
 
     QStyleOptionViewItem mark = cell;
-    const QRect box = style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, widget);
-    mark.rect = QStyle::alignedRect(option.direction, Qt::AlignCenter, box.size(), option.rect);
+    const QSize box(style->pixelMetric(QStyle::PM_IndicatorWidth, &option, widget),
+                    style->pixelMetric(QStyle::PM_IndicatorHeight, &option, widget));
+    mark.rect = QStyle::alignedRect(option.direction, Qt::AlignCenter, box, option.rect);
     mark.state = option.state & ~QStyle::State_HasFocus;
     mark.state |= state.toInt() == Qt::Checked ? QStyle::State_On : QStyle::State_Off;
     style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &mark, painter, widget);

@@ -325,6 +325,32 @@ private slots:
             QVERIFY(!(cell.flags() & Qt::ItemIsUserCheckable)); // a list, not a switch
         }
         QCOMPARE(marks, QStringList({"-", "v"}));
+
+        // What shows: a tick of a check box's size in the middle of the cell where the flag is set.
+        screen.resize(1300, 240);
+        grid->scrollTo(grid->model()->index(0, column));
+        grid->clearSelection();
+        struct Ink {
+            int pixels = 0;
+            QRect box;
+        };
+        auto inkOf = [&](int row) {
+            const QRect cell = grid->visualRect(grid->model()->index(row, column));
+            const QImage image = grid->viewport()->grab(cell).toImage();
+            Ink ink;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (qGray(image.pixel(x, y)) < 90) { // the tick is drawn near black
+                        ++ink.pixels;
+                        ink.box |= QRect(x, y, 1, 1);
+                    }
+            ink.box.translate(-image.width() / 2, -image.height() / 2);
+            return ink;
+        };
+        const Ink unset = inkOf(0), set = inkOf(1);
+        QVERIFY2(set.box.width() >= 8 && set.box.height() >= 8, qPrintable(QString::number(set.box.width())));
+        QVERIFY(std::abs(set.box.center().x()) <= 3);
+        QVERIFY(unset.pixels * 4 < set.pixels); // the tick is what tells them apart
     }
 
     void refusedValuesKeepTheDialogOnTheirBox()
