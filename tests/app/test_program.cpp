@@ -43,9 +43,15 @@ TEST(Program, StartsOnceAndASecondStartEndsSilently)
     first.start(program, {});
     ASSERT_TRUE(first.waitForStarted(10000));
     const QString lock = QDir(runtime.path()).filePath("Kelda.lock");
+    // Up once the version is recorded, the last step before its windows (a loaded machine may
+    // take a while between making the database and that).
+    auto versionWritten = [&] {
+        QFile f(home.file("Kelda.ini"));
+        return f.open(QIODevice::ReadOnly) && f.readAll().contains("Ver=");
+    };
     QElapsedTimer t;
     t.start();
-    while (!(QFile::exists(lock) && QFile::exists(home.file("Data/Kelda.db"))) && t.elapsed() < 60000)
+    while (!(QFile::exists(lock) && QFile::exists(home.file("Data/Kelda.db")) && versionWritten()) && t.elapsed() < 60000)
         QThread::msleep(50);
     ASSERT_TRUE(QFile::exists(lock)) << "the first run holds the lock";
     EXPECT_EQ(first.state(), QProcess::Running);
