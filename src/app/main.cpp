@@ -7,7 +7,7 @@
 #include "store/create_db.h"
 #include "store/dm.h"
 #include "store/store.h"
-#include "widgets/fonts.h"
+#include "widgets/application.h"
 #include "widgets/messages.h"
 #include "widgets/screens.h"
 
@@ -46,7 +46,7 @@ int main(int argc, char** argv)
     if (!instance.acquire())
         return 0; // another instance runs: end without a word
 
-    ui::installFonts();
+    ui::setUpApplication();
 
     QSplashScreen splash(splashPicture());
     splash.show();

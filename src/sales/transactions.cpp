@@ -179,6 +179,14 @@ void refuseDeletion(const QString& userLevel, const QString& what)
 
 } // namespace
 
+const QStringList& CardCompanies()
+{
+    static const QStringList names = {QStringLiteral("BC"),   QStringLiteral("신한"), QStringLiteral("삼성"),
+                                      QStringLiteral("국민"), QStringLiteral("현대"), QStringLiteral("롯데"),
+                                      QStringLiteral("하나"), QStringLiteral("우리"), QStringLiteral("NH농협")};
+    return names;
+}
+
 PointRates SelectPointRates(const QString& customerLevel)
 {
     QString cash = QStringLiteral("CashSILVER"), card = QStringLiteral("CreditSILVER");

@@ -4,6 +4,7 @@
 // code counter, the Pay.DB row, the customer's totals, the Sales.DB lines and the stock land on
 // disk together or not at all.
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -27,6 +28,10 @@ struct PointRates {
 // The rates of a customer level from the settings row, read now: "VIP" in any case, "골드",
 // everything else the silver rates.
 PointRates SelectPointRates(const QString& customerLevel);
+
+// The card companies the sale entry offers: the issuers of today's Korean cards. Rows stored
+// with a name no longer offered keep it and show it as stored.
+const QStringList& CardCompanies();
 
 // The figures of a sale or return as the sale entry gives them, all positive. Money is never
 // rounded on its way to the store: a line discount of 1,234.5 won is stored as such in the

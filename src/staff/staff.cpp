@@ -3,6 +3,7 @@
 #include "calendar/this_year_date.h"
 #include "staff/password.h"
 #include "staff/session.h"
+#include "store/row_rules.h"
 #include "store/store.h"
 #include "store/table_cursor.h"
 
@@ -102,7 +103,34 @@ std::optional<QString> SaveStaff(TableCursor& staff, const StaffPasswords& passw
     } else if (!passwords.password.isEmpty() || !passwords.confirmation.isEmpty()) {
         return kMismatch;
     }
+    // A member kept without a password (an old row) gets one before anything else is saved.
+    CheckFieldValue(staff.table(), QStringLiteral("Passwd"), staff.value(QStringLiteral("Passwd")));
     staff.post();
+    return std::nullopt;
+}
+
+bool IsInitialPassword(const QString& typedPassword)
+{
+    return !typedPassword.isEmpty() && typedPassword == InitialPassword();
+}
+
+std::optional<QString> ChangeOwnPassword(TableCursor& staff, const StaffPasswords& passwords)
+{
+    if (staff.isEmpty())
+        throw StoreError(QStringLiteral("선택된 담당자가 없습니다."));
+    if (passwords.password != passwords.confirmation)
+        return kMismatch;
+    CheckFieldValue(staff.table(), QStringLiteral("Passwd"), passwords.password);
+    if (IsInitialPassword(passwords.password))
+        return QStringLiteral("초기 비밀번호와 다른 비밀번호를 입력하십시오.");
+    staff.edit();
+    try {
+        staff.setValue(QStringLiteral("Passwd"), HashPassword(passwords.password));
+        staff.post();
+    } catch (...) {
+        staff.cancel();
+        throw;
+    }
     return std::nullopt;
 }
 

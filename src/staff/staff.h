@@ -39,9 +39,18 @@ struct StaffPasswords {
 // (a restricted member can change only the own row, never its level), refuses a birthday that
 // is no date of its calendar ("양" solar, "음" lunar; empty is allowed), and sets a new password
 // hash when both password boxes agree. Gives the refusal text, or nothing when posted; throws
-// StoreError on a store failure.
+// FieldError for an empty name or a member left without a password, StoreError on a store
+// failure.
 std::optional<QString> SaveStaff(TableCursor& staff, const StaffPasswords& passwords, const QString& userLevel,
                                  const QString& userName);
+// True when the password typed at login is the installation's initial password: the member
+// is offered to change it at once.
+bool IsInitialPassword(const QString& typedPassword);
+// Gives the member on the cursor's current row (the one who just logged in) a new password:
+// both boxes alike, not empty, not the initial password. Gives the refusal, or nothing when
+// posted; throws FieldError for an empty password, StoreError on a store failure.
+std::optional<QString> ChangeOwnPassword(TableCursor& staff, const StaffPasswords& passwords);
+
 // Deletes the current staff row after the same checks; gives the refusal or nothing.
 std::optional<QString> DeleteStaff(TableCursor& staff, const QString& userLevel, const QString& userName);
 

@@ -1,5 +1,6 @@
 #include "stock/stock_moves.h"
 
+#include "store/row_rules.h"
 #include "store/schema.h"
 #include "store/sql_query.h"
 #include "store/store.h"
@@ -160,6 +161,7 @@ std::optional<Movement> FindMovement(const QSqlDatabase& db, qlonglong num)
 
 bool EditMovement(const QSqlDatabase& db, qlonglong num, double price, int quantity)
 {
+    CheckFieldValue(QStringLiteral("SangInOut"), QStringLiteral("Su"), quantity);
     Transaction tx(db);
     const std::optional<Movement> m = FindMovement(db, num);
     if (!m)

@@ -66,7 +66,8 @@ struct Movement {
 std::optional<Movement> FindMovement(const QSqlDatabase& db, qlonglong num);
 
 // Sets a movement's price and quantity (amount = price × quantity) and moves the product's
-// stock by the difference to the old quantity. False when the movement does not exist.
+// stock by the difference to the old quantity. False when the movement does not exist; throws
+// FieldError for a quantity beyond what a shop counts.
 bool EditMovement(const QSqlDatabase& db, qlonglong num, double price, int quantity);
 // Deletes a movement and undoes its stock change. False when the movement does not exist.
 bool DeleteMovement(const QSqlDatabase& db, qlonglong num);

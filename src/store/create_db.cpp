@@ -67,6 +67,25 @@ QString AliasDataPath(const QString& aliasName)
     return stripSeparator(defaultDataDir());
 }
 
+QList<std::pair<QString, QVariant>> DefaultSetupValues()
+{
+    return {{QStringLiteral("Reader"), QStringLiteral("KBTYPE")},
+            {QStringLiteral("Port"), QStringLiteral("NONE")},
+            {QStringLiteral("ReadStart"), 1},
+            {QStringLiteral("ReadEnd"), 5},
+            {QStringLiteral("CashVIP"), 10},
+            {QStringLiteral("CreditVIP"), 5},
+            {QStringLiteral("CashGOLD"), 10},
+            {QStringLiteral("CreditGOLD"), 5},
+            {QStringLiteral("CashSILVER"), 10},
+            {QStringLiteral("CreditSILVER"), 5},
+            {QStringLiteral("EventChk"), 1},
+            {QStringLiteral("BackupDate"), DateText(Today())},
+            {QStringLiteral("BackupPath"), QDir(programHome()).filePath(QStringLiteral("Backup"))},
+            {QStringLiteral("BackupChk"), 0},
+            {QStringLiteral("Title"), QStringLiteral("")}};
+}
+
 void CreateMissingTables(const QSqlDatabase& db)
 {
     for (const TableDef& table : schemaTables()) {
@@ -77,16 +96,18 @@ void CreateMissingTables(const QSqlDatabase& db)
             for (const IndexDef& ix : table.indexes)
                 store::exec(db, store::createIndexSql(table, ix));
             if (table.name == QLatin1String("Setup")) {
-                const QString backupPath = QDir(programHome()).filePath(QStringLiteral("Backup"));
+                // No comes from the store: 1 in a new table, and the store's counter stays ahead.
+                QStringList columns, marks;
+                QVariantList values;
+                for (const auto& [field, value] : DefaultSetupValues()) {
+                    columns.append(u'"' + field + u'"');
+                    marks.append(QStringLiteral("?"));
+                    values.append(value);
+                }
                 store::exec(db,
-                            // No comes from the store: 1 in a new table, and the store's
-                            // counter stays ahead of it.
-                            QStringLiteral("INSERT INTO \"Setup\" (\"Reader\", \"Port\", \"ReadStart\", "
-                                           "\"ReadEnd\", \"CashVIP\", \"CreditVIP\", \"CashGOLD\", \"CreditGOLD\", "
-                                           "\"CashSILVER\", \"CreditSILVER\", \"EventChk\", \"BackupDate\", "
-                                           "\"BackupPath\", \"BackupChk\", \"Title\") "
-                                           "VALUES ('KBTYPE', 'NONE', 1, 5, 10, 5, 10, 5, 10, 5, 1, ?, ?, 0, '')"),
-                            {DateText(Today()), backupPath});
+                            QStringLiteral("INSERT INTO \"Setup\" (%1) VALUES (%2)")
+                                .arg(columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+                            values);
             }
             tx.commit();
             continue;

@@ -1,9 +1,12 @@
 #pragma once
 // Finding the data directory through the alias "Kelda" and making what is missing in it.
+#include <QList>
 #include <QSqlDatabase>
 #include <QString>
+#include <QVariant>
 
 #include <stdexcept>
+#include <utility>
 
 namespace kelda {
 
@@ -38,6 +41,9 @@ void CreateMissingTables(const QSqlDatabase& db);
 // The message that refuses the SQLite file store on a data directory of a network file system
 // (fileSystem: "NFS", "CIFS", ...).
 QString NetworkShareRefusal(const QString& dataPath, const QString& fileSystem);
+// The fields of the settings row a new "Setup.DB" starts with, and the settings dialog puts
+// into a table that lost its row: field name and value, the row key apart.
+QList<std::pair<QString, QVariant>> DefaultSetupValues();
 
 // Records the program version under [VerInfo] Ver in "Kelda.ini".
 void WriteVersionInfo();

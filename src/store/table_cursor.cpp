@@ -1,5 +1,6 @@
 #include "store/table_cursor.h"
 
+#include "store/row_rules.h"
 #include "store/store.h"
 
 #include <QSqlField>
@@ -522,12 +523,22 @@ void TableCursor::edit()
     emit stateChanged();
 }
 
+void TableCursor::checkRow() const
+{
+    if (state_ != State::Insert && state_ != State::Edit)
+        return;
+    for (int i = 0; i < table_->fields.size(); ++i)
+        if (state_ == State::Insert || dirty_.contains(i))
+            CheckFieldValue(*table_, table_->fields[i].name, edit_.value(i));
+}
+
 void TableCursor::post()
 {
     if (state_ != State::Insert && state_ != State::Edit)
         return;
     for (int i : dirty_)
         store::checkWidth(*table_, table_->fields[i], edit_.value(i));
+    checkRow();
 
     const QString keyName = table_->rowKey();
     const int keyIndex = table_->fieldIndex(keyName);

@@ -73,6 +73,9 @@ public:
     void append();
     void edit();
     void post();   // throws StoreError; the state stays as it was on failure
+    // Throws FieldError (store/row_rules.h) when a field the next post writes holds a value no
+    // row may hold: every field of a new row, the changed fields of an edited one.
+    void checkRow() const;
     void cancel();
     void remove(); // deletes the current row; the cursor moves to the next one
     void emptyTable();

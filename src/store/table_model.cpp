@@ -67,6 +67,8 @@ QVariant TableModel::data(const QModelIndex& index, int role) const
     const FieldDef& f = cursor_->table().fields[index.column()];
     switch (role) {
     case Qt::DisplayRole: {
+        if (f.type == FieldType::Boolean)
+            return {}; // a check mark, not a word
         const QSqlRecord rec = cursor_->recordAt(index.row());
         return rec.isEmpty() ? QVariant() : QVariant(displayText(f, rec.value(index.column())));
     }
@@ -74,7 +76,17 @@ QVariant TableModel::data(const QModelIndex& index, int role) const
         const QSqlRecord rec = cursor_->recordAt(index.row());
         return rec.isEmpty() ? QVariant() : rec.value(index.column());
     }
+    case Qt::CheckStateRole: {
+        if (f.type != FieldType::Boolean)
+            return {};
+        const QSqlRecord rec = cursor_->recordAt(index.row());
+        if (rec.isEmpty())
+            return {};
+        return int(rec.value(index.column()).toBool() ? Qt::Checked : Qt::Unchecked);
+    }
     case Qt::TextAlignmentRole:
+        if (f.type == FieldType::Boolean)
+            return QVariant(Qt::AlignCenter);
         if (f.isNumeric())
             return QVariant(Qt::AlignRight | Qt::AlignVCenter);
         return {};

@@ -1,7 +1,7 @@
 #pragma once
 // The data source of a cursor: a table model that grids bind to. Columns are the table's
-// fields, titled with their labels; numbers show in their display format. Rows are read from
-// the cursor page by page as the grid asks for them.
+// fields, titled with their labels; numbers show in their display format, yes/no fields as a
+// check state (no text). Rows are read from the cursor page by page as the grid asks for them.
 #include <QAbstractTableModel>
 #include <QHash>
 #include <QPointer>

@@ -4,6 +4,7 @@
 #include "store/store.h"
 #include "store/table_cursor.h"
 #include "store/table_model.h"
+#include "widgets/check_mark.h"
 #include "widgets/messages.h"
 
 #include <QHeaderView>
@@ -22,6 +23,7 @@ DbGrid::DbGrid(QWidget* parent) : QTableView(parent)
     verticalHeader()->setVisible(false);
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setStretchLastSection(true);
+    setItemDelegate(new CheckMarkDelegate(this));
 }
 
 TableCursor* DbGrid::cursor() const

@@ -3,6 +3,7 @@
 #include "store/schema.h"
 #include "store/table_cursor.h"
 #include "text/cp949.h"
+#include "widgets/messages.h"
 #include "widgets/money_edit.h"
 
 #include <QAbstractItemView>
@@ -51,6 +52,7 @@ void FieldBinder::bind(QLineEdit* edit, const QString& field)
 {
     if (const FieldDef* f = cursor_.table().field(field); f && f->isText())
         edit->setValidator(new Cp949LengthValidator(f->width, edit));
+    setFieldBox(edit, field);
     bindings_.append({edit, field});
 }
 
@@ -64,11 +66,13 @@ void FieldBinder::bind(QComboBox* box, const QString& field)
     if (box->isEditable())
         if (const FieldDef* f = cursor_.table().field(field); f && f->isText())
             box->setValidator(new Cp949LengthValidator(f->width, box));
+    setFieldBox(box, field);
     bindings_.append({box, field});
 }
 
 void FieldBinder::bind(QPlainTextEdit* edit, const QString& field)
 {
+    setFieldBox(edit, field);
     bindings_.append({edit, field});
 }
 

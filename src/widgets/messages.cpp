@@ -1,8 +1,14 @@
 #include "widgets/messages.h"
 
+#include "store/row_rules.h"
+#include "widgets/field_binder.h"
+
 #include <QApplication>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTabWidget>
 
 namespace kelda::ui {
 namespace {
@@ -11,6 +17,8 @@ MessageHandler& handler()
     static MessageHandler h;
     return h;
 }
+
+const char* const kFieldProperty = "keldaField";
 
 QString title()
 {
@@ -58,6 +66,56 @@ bool AskYesNo(QWidget* parent, const QString& text)
     box.button(QMessageBox::Yes)->setText(QStringLiteral("예"));
     box.button(QMessageBox::No)->setText(QStringLiteral("아니오"));
     return box.exec() == QMessageBox::Yes;
+}
+
+void setFieldBox(QWidget* box, const QString& field)
+{
+    box->setProperty(kFieldProperty, field);
+}
+
+void ShowStoreError(QWidget* dialog, const StoreError& error)
+{
+    const auto* refused = dynamic_cast<const FieldError*>(&error);
+    if (!refused) {
+        ShowError(dialog, error.message());
+        return;
+    }
+    ShowMessage(dialog, error.message());
+    if (!dialog)
+        return;
+    QWidget* box = nullptr;
+    for (QWidget* w : dialog->findChildren<QWidget*>())
+        if (w->property(kFieldProperty).toString().compare(refused->field(), Qt::CaseInsensitive) == 0) {
+            box = w;
+            break;
+        }
+    if (!box)
+        return;
+    // A box on a page that is not shown: show its page first.
+    for (QTabWidget* tabs : dialog->findChildren<QTabWidget*>())
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->widget(i)->isAncestorOf(box))
+                tabs->setCurrentIndex(i);
+    box->setFocus(Qt::OtherFocusReason);
+    if (auto* edit = qobject_cast<QLineEdit*>(box))
+        edit->selectAll();
+}
+
+std::optional<QString> AskText(QWidget* parent, const QString& title, const QString& prompt, int maxBytes)
+{
+    QInputDialog box(parent);
+    box.setObjectName(QStringLiteral("InputBox"));
+    box.setWindowTitle(title);
+    box.setLabelText(prompt);
+    box.setInputMode(QInputDialog::TextInput);
+    box.setOkButtonText(QStringLiteral("확인"));
+    box.setCancelButtonText(QStringLiteral("취소"));
+    if (maxBytes > 0)
+        if (auto* edit = box.findChild<QLineEdit*>())
+            edit->setValidator(new Cp949LengthValidator(maxBytes, edit));
+    if (box.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return box.textValue();
 }
 
 } // namespace kelda::ui

@@ -4,8 +4,13 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QWidget;
+
+namespace kelda {
+class StoreError;
+}
 
 namespace kelda::ui {
 
@@ -15,6 +20,17 @@ void ShowMessage(QWidget* parent, const QString& text);
 void ShowError(QWidget* parent, const QString& text);
 // A confirmation with Yes and No; true for Yes.
 bool AskYesNo(QWidget* parent, const QString& text);
+
+// A failure of the store: a value refused for a field (FieldError) is shown as a message and
+// the box marked for that field in the dialog gets the focus back, on its page; any other
+// failure is shown as an error.
+void ShowStoreError(QWidget* dialog, const StoreError& error);
+// Marks the box into which the field of the row is typed (FieldBinder marks its boxes).
+void setFieldBox(QWidget* box, const QString& field);
+
+// The input box: a title, a prompt, one line of text at most maxBytes CP949 bytes long (no limit
+// when 0), "확인" and "취소". Nothing when cancelled.
+std::optional<QString> AskText(QWidget* parent, const QString& title, const QString& prompt, int maxBytes = 0);
 
 // Replaces every box until reset with an empty function; the handler gives true for Yes.
 using MessageHandler = std::function<bool(MessageKind, const QString&)>;

@@ -1,5 +1,7 @@
 #include "widgets/query_grid.h"
 
+#include "widgets/check_mark.h"
+
 #include <QHeaderView>
 #include <QKeyEvent>
 
@@ -18,6 +20,7 @@ QueryGrid::QueryGrid(QWidget* parent) : QTableView(parent)
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setStretchLastSection(true);
+    setItemDelegate(new CheckMarkDelegate(this));
 }
 
 void QueryGrid::setColumnWidthChars(int column, int chars)

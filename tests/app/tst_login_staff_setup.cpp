@@ -1,9 +1,11 @@
 // The login, the staff screens, the shop identity and the settings dialog, driven by their
 // controls' names.
+#include "../stock/stock_screen_support.h"
 #include "app/ui/frm_setup.h"
 #include "app/ui/frm_user.h"
 #include "platform/ini_file.h"
 #include "platform/ui/printers.h"
+#include "qtest_main.h"
 #include "staff/password.h"
 #include "staff/session.h"
 #include "staff/staff.h"
@@ -14,12 +16,14 @@
 #include "store/store.h"
 #include "fixed_clock.h"
 #include "temp_home.h"
+#include "type_text.h"
 #include "widgets/db_grid.h"
 #include "widgets/messages.h"
 #include "widgets/screens.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -33,6 +37,8 @@ using namespace kelda;
 using namespace kelda::ui;
 
 namespace {
+
+const QString kChangeInitialPassword = QStringLiteral("초기 비밀번호로 로그인했습니다.\r\r비밀번호를 지금 바꾸시겠습니까?");
 
 template <typename T> T* child(QWidget* w, const char* name)
 {
@@ -64,6 +70,7 @@ private:
     std::unique_ptr<test::TempHome> home_;
     std::unique_ptr<TDm> dm_;
     QStringList messages_;
+    bool answer_ = true;
 
     QString iniValue(const char* section, const char* key)
     {
@@ -75,9 +82,10 @@ private slots:
     {
         home_ = std::make_unique<test::TempHome>();
         messages_.clear();
+        answer_ = true;
         setMessageHandler([this](MessageKind, const QString& text) {
             messages_.append(text);
-            return true;
+            return answer_;
         });
         CreateDB();
         dm_ = std::make_unique<TDm>();
@@ -101,8 +109,11 @@ private slots:
         QCOMPARE(dlg.loginButton()->text(), QStringLiteral("로 그 인(초기암호:0857)"));
         auto* user = child<QComboBox>(&dlg, "edtUser");
         QCOMPARE(user->currentText(), level::Master);
+        // The initial password is offered to be changed at once; this time the answer is No.
+        answer_ = false;
         QTest::keyClicks(child<QLineEdit>(&dlg, "edtPasswd"), "0857");
         QTest::keyClick(child<QLineEdit>(&dlg, "edtPasswd"), Qt::Key_Return);
+        QCOMPARE(messages_, QStringList{kChangeInitialPassword});
         QCOMPARE(dlg.result(), int(QDialog::Accepted));
         QVERIFY(LoggedIn);
         QCOMPARE(CurrentUserLevel, level::Master);
@@ -132,10 +143,58 @@ private slots:
 
         child<QComboBox>(&dlg, "edtUser")->setCurrentText(level::Master);
         passwd->clear(); // an unknown name leaves the typed password in place
+        answer_ = false; // the offer of a new password is declined
         QTest::keyClicks(passwd, "0857");
         QTest::mouseClick(dlg.loginButton(), Qt::LeftButton);
         QVERIFY(LoggedIn);
         QVERIFY(!dlg.isVisible());
+    }
+
+    void loginWithTheInitialPasswordChangesItAtOnce()
+    {
+        TFrmLogIn dlg;
+        dlg.show();
+        bool changed = false;
+        test::whenModal("FrmPasswdChange", [&](QWidget* w) {
+            QCOMPARE(w->windowTitle(), QStringLiteral("비밀번호 변경"));
+            auto* first = child<QLineEdit>(w, "edtNewPasswd");
+            QCOMPARE(first->echoMode(), QLineEdit::Password);
+            QCOMPARE(w->focusWidget(), first);
+            // Two different texts: refused, typed again from the first box.
+            QTest::keyClicks(first, "kelda1");
+            QTest::keyClick(first, Qt::Key_Return);
+            auto* second = child<QLineEdit>(w, "edtNewPasswd2");
+            QCOMPARE(w->focusWidget(), second);
+            QTest::keyClicks(second, "kelda2");
+            QTest::keyClick(second, Qt::Key_Return);
+            QCOMPARE(messages_.value(messages_.size() - 1), QStringLiteral("비밀번호가  일치 하지 않습니다."));
+            QVERIFY(w->isVisible());
+            QCOMPARE(w->focusWidget(), first);
+            QTest::keyClicks(first, "kelda1");
+            QTest::keyClick(first, Qt::Key_Return);
+            QTest::keyClicks(second, "kelda1");
+            QTest::keyClick(second, Qt::Key_Return);
+            QVERIFY(!w->isVisible());
+            changed = true;
+        });
+        QTest::keyClicks(child<QLineEdit>(&dlg, "edtPasswd"), "0857");
+        QTest::keyClick(child<QLineEdit>(&dlg, "edtPasswd"), Qt::Key_Return);
+        QVERIFY(changed);
+        QCOMPARE(messages_.first(), kChangeInitialPassword);
+        QVERIFY(LoggedIn);
+        QVERIFY(!dlg.isVisible());
+        const QString stored = store::scalar(dm_->database, "SELECT Passwd FROM Damdang WHERE dName = ?", {level::Master}).toString();
+        QVERIFY(VerifyPassword(stored, "kelda1", PasswordKey()).ok);
+        QVERIFY(!VerifyPassword(stored, "0857", PasswordKey()).ok);
+
+        // Another password asks nothing.
+        messages_.clear();
+        TFrmLogIn again;
+        again.show();
+        QTest::keyClicks(child<QLineEdit>(&again, "edtPasswd"), "kelda1");
+        QTest::keyClick(child<QLineEdit>(&again, "edtPasswd"), Qt::Key_Return);
+        QVERIFY(LoggedIn);
+        QVERIFY(messages_.isEmpty());
     }
 
     void cancelKeepsThePreviousUser()
@@ -269,6 +328,36 @@ private slots:
         QCOMPARE(q.value(2).toString(), QStringLiteral("2031-03-23"));
     }
 
+    void staffDialogRefusesAMemberWithoutAPassword()
+    {
+        CurrentUserName = level::Master;
+        CurrentUserLevel = level::Master;
+        TFrmDamdang screen;
+        screen.show();
+        bool refused = false;
+        test::whenModal("FrmDamdangInput", [&](QWidget* dlg) {
+            auto* name = child<QLineEdit>(dlg, "edtName");
+            name->setFocus();
+            test::typeText(name, QStringLiteral("박신입"));
+            QTest::mouseClick(child<QPushButton>(dlg, "btnOk"), Qt::LeftButton);
+            QCOMPARE(messages_.value(messages_.size() - 1), QStringLiteral("비밀번호를 입력하십시오."));
+            QVERIFY(dlg->isVisible());
+            auto* passwd = child<QLineEdit>(dlg, "edtPasswd");
+            QCOMPARE(dlg->focusWidget(), passwd);
+            QTest::keyClicks(passwd, "pw");
+            QTest::keyClick(passwd, Qt::Key_Return);
+            QTest::keyClicks(child<QLineEdit>(dlg, "edtPasswd2"), "pw");
+            QTest::mouseClick(child<QPushButton>(dlg, "btnOk"), Qt::LeftButton);
+            QVERIFY(!dlg->isVisible());
+            refused = true;
+        });
+        QTest::mouseClick(child<QToolButton>(&screen, "btnAdd"), Qt::LeftButton);
+        QVERIFY(refused);
+        const QString stored = store::scalar(dm_->database, "SELECT Passwd FROM Damdang WHERE dName = ?",
+                                             {QStringLiteral("박신입")}).toString();
+        QVERIFY(VerifyPassword(stored, "pw", PasswordKey()).ok);
+    }
+
     void shopIdentityIsOneRow()
     {
         {
@@ -330,7 +419,84 @@ private slots:
         }
         QCOMPARE(iniValue("Printer", "indx"), QStringLiteral("2")); // none checked keeps the old position
     }
+
+    void settingsDialogPutsBackALostRow()
+    {
+        store::exec(dm_->database, "DELETE FROM Setup");
+        dm_->DbSetUp->refresh();
+        QVERIFY(dm_->DbSetUp->isEmpty());
+        registerAllScreens();
+        bool applied = false;
+        test::whenModal("FrmSetup", [&](QWidget* dlg) {
+            // The defaults of a new row show, and the typed values are kept with them.
+            QCOMPARE(child<QComboBox>(dlg, "cbReader")->currentText(), QString("KBTYPE"));
+            QCOMPARE(child<QComboBox>(dlg, "cbPort")->currentText(), QString("NONE"));
+            QCOMPARE(child<QLineEdit>(dlg, "edtReadEnd")->text(), QString("5"));
+            QCOMPARE(child<QLineEdit>(dlg, "edtCreditGOLD")->text(), QString("5"));
+            auto* rate = child<QLineEdit>(dlg, "edtCashVIP");
+            QCOMPARE(rate->text(), QString("10"));
+            rate->setFocus();
+            rate->selectAll();
+            QTest::keyClicks(rate, "150");
+            QTest::mouseClick(child<QPushButton>(dlg, "btnApply"), Qt::LeftButton);
+            QCOMPARE(messages_.value(messages_.size() - 1), QStringLiteral("VIP 현금 적립율은 0에서 100 사이로 입력하십시오."));
+            QVERIFY(dlg->isVisible());
+            QCOMPARE(dlg->focusWidget(), rate);
+            rate->selectAll();
+            QTest::keyClicks(rate, "12");
+            QTest::mouseClick(child<QPushButton>(dlg, "btnApply"), Qt::LeftButton);
+            QVERIFY(!dlg->isVisible());
+            applied = true;
+        });
+        QVERIFY(openScreen("menuSetup", nullptr));
+        QVERIFY(applied);
+        QSqlQuery q = store::exec(dm_->database, "SELECT COUNT(*), MAX(Reader), MAX(ReadEnd), MAX(CashVIP), "
+                                                 "MAX(CreditVIP), MAX(EventChk), MAX(BackupPath) FROM Setup");
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 1);
+        QCOMPARE(q.value(1).toString(), QString("KBTYPE"));
+        QCOMPARE(q.value(2).toDouble(), 5.0);
+        QCOMPARE(q.value(3).toDouble(), 12.0);
+        QCOMPARE(q.value(4).toDouble(), 5.0);
+        QCOMPARE(q.value(5).toInt(), 1);
+        const QFileInfo backup(q.value(6).toString());
+        QCOMPARE(backup.fileName(), QString("Backup"));
+        QCOMPARE(QFileInfo(backup.path()).canonicalFilePath(), QFileInfo(home_->path()).canonicalFilePath());
+
+        // Closed without "적용", a lost row stays lost: nothing is written behind the user's back.
+        store::exec(dm_->database, "DELETE FROM Setup");
+        dm_->DbSetUp->refresh();
+        test::whenModal("FrmSetup", [](QWidget* dlg) { QTest::keyClick(dlg, Qt::Key_Escape); });
+        QVERIFY(openScreen("menuSetup", nullptr));
+        dm_->DbSetUp->cancel(); // what the main window does after the dialog
+        QCOMPARE(store::scalar(dm_->database, "SELECT COUNT(*) FROM Setup").toInt(), 0);
+    }
+
+    void settingsPickTheReceiptPrinterByItsName()
+    {
+        IniFile(home_->file("Kelda.ini")).writeInteger("Printer", "indx", 5); // names no printer
+        setPrinterNamesOverride({"Receipt-80mm", "Office Laser"});
+        {
+            TFrmSetup dlg;
+            dlg.show();
+            QVERIFY(child<QLabel>(&dlg, "lbNoPrinter")->isVisible());
+            auto* list = child<QListWidget>(&dlg, "clbPrinter");
+            QCOMPARE(list->item(0)->checkState(), Qt::Unchecked);
+            const QRect name = list->visualItemRect(list->item(1));
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, name.center());
+            QCOMPARE(list->item(1)->checkState(), Qt::Checked);
+            list->setCurrentRow(0);
+            QTest::keyClick(list, Qt::Key_Space);
+            QTest::keyClick(list, Qt::Key_Space);
+            QCOMPARE(list->item(0)->checkState(), Qt::Unchecked);
+            QTest::mouseClick(child<QPushButton>(&dlg, "btnApply"), Qt::LeftButton);
+        }
+        QCOMPARE(iniValue("Printer", "indx"), QStringLiteral("1"));
+        TFrmSetup dlg;
+        dlg.show();
+        QVERIFY(!child<QLabel>(&dlg, "lbNoPrinter")->isVisible());
+    }
 };
 
-QTEST_MAIN(TestLoginStaffSetup)
+KELDA_QTEST_MAIN(TestLoginStaffSetup)
 #include "tst_login_staff_setup.moc"

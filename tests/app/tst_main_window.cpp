@@ -1,14 +1,17 @@
 // The main window driven as a user would: menus, status panels, access levels, banners,
 // pictures and the backup reminder at close.
+#include "../stock/stock_screen_support.h"
 #include "app/frame.h"
 #include "app/ui/frm_main.h"
 #include "platform/ini_file.h"
+#include "qtest_main.h"
 #include "staff/session.h"
 #include "store/create_db.h"
 #include "store/dm.h"
 #include "fixed_clock.h"
 #include "temp_home.h"
 #include "text/text_utils.h"
+#include "type_text.h"
 #include "widgets/messages.h"
 #include "widgets/screens.h"
 
@@ -16,8 +19,10 @@
 #include <QDir>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QtTest>
 
 #include <memory>
@@ -228,6 +233,42 @@ private slots:
         QCOMPARE(offered, 1);
     }
 
+    void captionFollowsTheShopNameAtOnce()
+    {
+        registerAllScreens();
+        TFrmMain w;
+        w.show();
+        w.firstActivation();
+        QCOMPARE(w.windowTitle(), QString());
+        bool applied = false;
+        test::whenModal("FrmUser", [&](QWidget* dlg) {
+            auto* name = test::child<QLineEdit>(dlg, "edtSangho");
+            name->setFocus();
+            test::typeText(name, QStringLiteral("행복마트"));
+            QTest::keyClick(name, Qt::Key_Return);
+            QCOMPARE(dlg->focusWidget(), test::child<QWidget>(dlg, "edtSaNo"));
+            QTest::mouseClick(test::child<QPushButton>(dlg, "btnApply"), Qt::LeftButton);
+            QVERIFY(!dlg->isVisible());
+            applied = true;
+        });
+        w.menuItem("menuUser")->trigger();
+        QVERIFY(applied);
+        QCOMPARE(w.windowTitle(), QStringLiteral("행복마트"));
+
+        // Closed without "적용": the caption stays as stored.
+        test::whenModal("FrmUser", [&](QWidget* dlg) {
+            auto* name = test::child<QLineEdit>(dlg, "edtSangho");
+            name->setFocus();
+            name->selectAll();
+            test::typeText(name, QStringLiteral("다른가게"));
+            QTest::keyClick(name, Qt::Key_Escape);
+            QVERIFY(!dlg->isVisible());
+        });
+        w.menuItem("menuUser")->trigger();
+        QCOMPARE(w.windowTitle(), QStringLiteral("행복마트"));
+        w.hide();
+    }
+
     void cancelledLoginClosesAtFirstActivation()
     {
         LoggedIn = false;
@@ -239,5 +280,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestMainWindow)
+KELDA_QTEST_MAIN(TestMainWindow)
 #include "tst_main_window.moc"

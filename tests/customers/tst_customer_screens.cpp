@@ -8,8 +8,10 @@
 #include "customers/ui/frm_yeyak.h"
 #include "customers/ui/frm_zipcode.h"
 #include "platform/ini_file.h"
+#include "qtest_main.h"
 #include "store/clock.h"
 #include "store/settings.h"
+#include "type_text.h"
 #include "widgets/date_edit.h"
 #include "widgets/db_grid.h"
 #include "widgets/messages.h"
@@ -251,6 +253,46 @@ private slots:
         QVERIFY2(messages_[0].contains("'12A'"), qPrintable(messages_[0]));
         QCOMPARE(f_->count("Gomast"), 1);
         QCOMPARE(dm().DbGomast->state(), TableCursor::State::Browse);
+    }
+
+    void aCustomerIsNotSavedWithoutAName()
+    {
+        // A card read for an unknown number opens the dialog with no name.
+        bool refused = false;
+        whenModal("FrmGoInput", [&](QWidget* w) {
+            auto* pages = child<QTabWidget>(w, "PageControl1");
+            pages->setCurrentIndex(1);
+            auto* company = child<QLineEdit>(w, "edtCompany");
+            company->setFocus();
+            pressKey(company, Qt::Key_F9);
+            QCOMPARE(messages_.value(0), QStringLiteral("성명을 입력하십시오."));
+            QVERIFY(w->isVisible());
+            QCOMPARE(pages->currentIndex(), 0);
+            auto* name = child<QLineEdit>(w, "edtgName");
+            QCOMPARE(QApplication::focusWidget(), name);
+            test::typeText(name, QStringLiteral("최카드"));
+            pressKey(name, Qt::Key_F9);
+            refused = true;
+        });
+        QVERIFY(RegisterCustomerWithNumber(nullptr, QStringLiteral("00077")));
+        QVERIFY(refused);
+        QCOMPARE(messages_.size(), 1);
+        QCOMPARE(customer("00077", "gName"), QStringLiteral("최카드"));
+
+        // Nor can an edit clear the name.
+        whenModal("FrmGoInput", [&](QWidget* w) {
+            auto* name = child<QLineEdit>(w, "edtgName");
+            name->setFocus();
+            name->selectAll();
+            pressKey(name, Qt::Key_Backspace);
+            pressKey(name, Qt::Key_F9);
+            QVERIFY(w->isVisible());
+            pressKey(name, Qt::Key_Escape);
+        });
+        QVERIFY(!EditCustomer(nullptr));
+        QCOMPARE(messages_.size(), 2);
+        QCOMPARE(messages_.value(messages_.size() - 1), QStringLiteral("성명을 입력하십시오."));
+        QCOMPARE(customer("00077", "gName"), QStringLiteral("최카드"));
     }
 
     void keysMoveAndCancelDiscards()
@@ -745,5 +787,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestCustomerScreens)
+KELDA_QTEST_MAIN(TestCustomerScreens)
 #include "tst_customer_screens.moc"

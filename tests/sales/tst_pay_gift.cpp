@@ -2,6 +2,7 @@
 // what one payment or one gift writes into Pay, Sales and the customer, the points warning,
 // refused amounts, cancelling, and the chosen-gift work table.
 #include "../stock/stock_screen_support.h"
+#include "qtest_main.h"
 #include "sales/transactions.h"
 #include "sales/ui/frm_in_pay.h"
 #include "sales/ui/frm_saun.h"
@@ -484,5 +485,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestPayGift)
+KELDA_QTEST_MAIN(TestPayGift)
 #include "tst_pay_gift.moc"

@@ -4,6 +4,7 @@
 // the steps touch is checked after each step.
 #include "../customers/customer_test_support.h"
 #include "../stock/stock_screen_support.h"
+#include "qtest_main.h"
 #include "sales/ui/frm_sales.h"
 #include "staff/session.h"
 #include "store/clock.h"
@@ -199,5 +200,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSalesEndToEnd)
+KELDA_QTEST_MAIN(TestSalesEndToEnd)
 #include "tst_sales_end_to_end.moc"

@@ -5,6 +5,8 @@
 #include "../customers/customer_test_support.h"
 #include "../stock/stock_screen_support.h"
 #include "customers/ui/customer_widgets.h"
+#include "platform/ui/printers.h"
+#include "qtest_main.h"
 #include "sales/ui/frm_sales_input.h"
 #include "store/clock.h"
 #include "store/dm.h"
@@ -18,6 +20,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -126,6 +129,7 @@ private slots:
 
     void cleanup()
     {
+        resetPrinterNamesOverride();
         test::closeModals();
         messages_.reset();
         f_.reset();
@@ -407,6 +411,9 @@ private slots:
     {
         QFETCH(bool, isReturn);
         const double sign = isReturn ? -1 : 1;
+        // The settings name a receipt printer that is not installed.
+        settings::setPrinterIndex(1);
+        setPrinterNamesOverride({QStringLiteral("Receipt-80mm")});
         auto d = open();
         if (isReturn)
             child<QRadioButton>(d.get(), "rdGubun1")->click();
@@ -424,7 +431,8 @@ private slots:
         QCOMPARE(d->costTotal(), 9000.0);
         key(d.get(), Qt::Key_F9);
         QVERIFY(!d->isVisible());
-        QVERIFY2(messages_->texts.isEmpty(), qPrintable(messages_->texts.join('|')));
+        // No printer here: the receipt went to a PDF, and the user is told so once.
+        QCOMPARE(messages_->texts.size(), 1);
 
         const QSqlRecord pay = payRow();
         QCOMPARE(pay.value("Gjong").toString(), isReturn ? QStringLiteral("반품") : QStringLiteral("판매"));
@@ -456,6 +464,9 @@ private slots:
         // The receipt went to a PDF (no printer here), with the cart's lines and the right heading.
         const QString pdf = f_->home().file(QStringLiteral("receipt-%1.pdf").arg(code));
         QVERIFY(QFile::exists(pdf));
+        const QString notice = messages_->texts.first();
+        QVERIFY2(notice.startsWith(QStringLiteral("영수증 프린터가 없어 PDF로 저장했습니다.\r")), qPrintable(notice));
+        QVERIFY2(notice.contains(QDir::toNativeSeparators(pdf)), qPrintable(notice));
         QProcess text;
         text.start("pdftotext", {pdf, "-"});
         QVERIFY(text.waitForFinished(60000));
@@ -464,6 +475,63 @@ private slots:
         QVERIFY2(printed.contains(isReturn ? QStringLiteral("반품합계:14,000") : QStringLiteral("판매합계:14,000")),
                  qPrintable(printed));
         QVERIFY(printed.contains(QStringLiteral("녹차")));
+    }
+
+    void theReceiptNoticeComesOncePerSale()
+    {
+        // No printer installed at all: every sale that prints its receipt says so, once.
+        settings::setPrinterIndex(0);
+        setPrinterNamesOverride({});
+        for (int sale = 1; sale <= 2; ++sale) {
+            auto d = open();
+            child<QCheckBox>(d.get(), "ChkPrn")->setChecked(true);
+            scan(d.get(), kMilk);
+            key(d.get(), Qt::Key_F9);
+            QVERIFY(!d->isVisible());
+            QCOMPARE(messages_->texts.size(), sale);
+        }
+        // Without "영수증 출력" nothing is printed and nothing is said.
+        auto d = open();
+        child<QCheckBox>(d.get(), "ChkPrn")->setChecked(false);
+        scan(d.get(), kMilk);
+        key(d.get(), Qt::Key_F9);
+        QVERIFY(!d->isVisible());
+        QCOMPARE(messages_->texts.size(), 2);
+        QCOMPARE(f_->count("Pay"), 3);
+    }
+
+    void cardCompaniesAreTodaysIssuers()
+    {
+        auto d = open();
+        auto* box = child<QComboBox>(d.get(), "edtCardSa");
+        QStringList offered;
+        for (int i = 0; i < box->count(); ++i)
+            offered.append(box->itemText(i));
+        for (const char* issuer : {"신한", "삼성", "국민", "현대", "롯데", "하나", "우리", "BC", "NH농협"})
+            QVERIFY2(offered.contains(QString::fromUtf8(issuer)), issuer);
+        for (const char* gone : {"외환", "씨티", "LG"})
+            QVERIFY2(!offered.contains(QString::fromUtf8(gone)), gone);
+        QCOMPARE(box->placeholderText(), QStringLiteral("카드사 선택"));
+    }
+
+    void aQuantityNoShopCountsIsRefusedOnItsBox()
+    {
+        auto d = open();
+        scan(d.get(), kMilk);
+        auto* grid = child<DbGrid>(d.get(), "DBGrid1");
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_Return); // the line into the boxes
+        type(d.get(), "edtDanga", "0");        // a free sample...
+        type(d.get(), "edtSu", "100000000000000000");
+        child<QPushButton>(d.get(), "btnAdd")->click();
+        QCOMPARE(messages_->texts.value(0), QStringLiteral("수량이 너무 큽니다.\r\r1,000,000,000 이하로 입력하십시오."));
+        QCOMPARE(d->focusWidget(), child<QWidget>(d.get(), "edtSu"));
+        QCOMPARE(value("SELECT Su FROM SalesTmp").toDouble(), 1.0);
+        QCOMPARE(value("SELECT Danga FROM SalesTmp").toDouble(), 1000.0);
+        type(d.get(), "edtSu", "3");
+        child<QPushButton>(d.get(), "btnAdd")->click();
+        QCOMPARE(value("SELECT Su FROM SalesTmp").toDouble(), 3.0);
+        QCOMPARE(messages_->texts.size(), 1);
     }
 
     void closingByAnyPathEmptiesTheCartAndWritesNothing_data()
@@ -708,5 +776,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSalesInput)
+KELDA_QTEST_MAIN(TestSalesInput)
 #include "tst_sales_input.moc"

@@ -4,6 +4,7 @@
 #include "../customers/customer_test_support.h"
 #include "../stock/stock_screen_support.h"
 #include "program_output.h"
+#include "qtest_main.h"
 #include "sales/transactions.h"
 #include "sales/ui/frm_sales.h"
 #include "staff/session.h"
@@ -121,6 +122,25 @@ private slots:
         // Esc on the list closes the screen.
         QTest::keyClick(grid, Qt::Key_Escape);
         QVERIFY(!screen.isVisible());
+    }
+
+    void cardCompaniesOfOldRowsShowAsStored()
+    {
+        // Issuers since merged away were stored by earlier versions; their rows keep the name.
+        f_->sql("INSERT INTO Pay (Gjong, Gono, GDate, SumPay, CreditPay, CardSa) VALUES "
+                "('판매', '000001', '2009-03-02', 5000, 5000, '외환'), ('판매', '000001', '2007-05-01', 3000, 3000, 'LG')");
+        test::refreshCursors(*Dm);
+        TFrmSales screen;
+        screen.show();
+        goTo("000001");
+        auto* pays = child<DbGrid>(&screen, "DBGrid2");
+        const int column = pays->source()->columnOf("CardSa");
+        QVERIFY(!pays->isColumnHidden(column));
+        QStringList shown;
+        for (int row = 0; row < pays->model()->rowCount(); ++row)
+            shown.append(pays->model()->index(row, column).data().toString());
+        QCOMPARE(shown, QStringList({QStringLiteral("외환"), QStringLiteral("LG")}));
+        QVERIFY(!CardCompanies().contains(QStringLiteral("외환")));
     }
 
     void emptyRegisterDoesNothing()
@@ -387,5 +407,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSalesScreen)
+KELDA_QTEST_MAIN(TestSalesScreen)
 #include "tst_sales_screen.moc"

@@ -6,6 +6,7 @@
 #include "staff/session.h"
 #include "staff/staff.h"
 #include "store/dm.h"
+#include "store/row_rules.h"
 #include "store/store.h"
 #include "fixed_clock.h"
 #include "store_fixture.h"
@@ -220,6 +221,66 @@ TEST(StaffRights, PasswordBoxesMustAgree)
         if (c.changes)
             EXPECT_TRUE(VerifyPassword(now, "new", PasswordKey()).ok);
     }
+}
+
+TEST(StaffRights, NobodyIsSavedWithoutANameOrAPassword)
+{
+    StoreFixture f;
+    TableCursor& staff = *f.dm().DbDamdang;
+    staff.append();
+    staff.setValue("dName", "신입");
+    try {
+        SaveStaff(staff, {}, level::Master, level::Master);
+        ADD_FAILURE() << "a new member without a password was saved";
+    } catch (const FieldError& e) {
+        EXPECT_EQ(e.field(), "Passwd");
+        EXPECT_EQ(e.message(), QStringLiteral("비밀번호를 입력하십시오."));
+    }
+    staff.setValue("dName", " ");
+    try {
+        SaveStaff(staff, {"pw", "pw"}, level::Master, level::Master);
+        ADD_FAILURE() << "a member without a name was saved";
+    } catch (const FieldError& e) {
+        EXPECT_EQ(e.field(), "dName");
+    }
+    staff.cancel();
+    EXPECT_EQ(f.count("Damdang"), 0);
+
+    // A member stored without a password (an old row) gets one before other changes are kept.
+    f.sql("INSERT INTO Damdang (dName, Passwd, Level) VALUES ('옛직원', '', ?)", {level::Restricted});
+    staff.refresh();
+    ASSERT_TRUE(staff.locate("dName", "옛직원"));
+    staff.edit();
+    staff.setValue("Tel1", "02-555-0000");
+    EXPECT_THROW(SaveStaff(staff, {}, level::Master, level::Master), FieldError);
+    EXPECT_FALSE(SaveStaff(staff, {"pw", "pw"}, level::Master, level::Master));
+    EXPECT_TRUE(VerifyPassword(storedPassword(f, "옛직원"), "pw", PasswordKey()).ok);
+}
+
+TEST(Login, TheInitialPasswordIsChangedForANewOne)
+{
+    StoreFixture f;
+    TableCursor& staff = *f.dm().DbDamdang;
+    ASSERT_TRUE(EnsureMasterAccount(staff));
+    addStaff(staff, "kim", level::Restricted, "own");
+    EXPECT_TRUE(IsInitialPassword(InitialPassword()));
+    EXPECT_FALSE(IsInitialPassword("own"));
+    EXPECT_FALSE(IsInitialPassword(""));
+
+    ASSERT_EQ(TryLogin(staff, level::Master, InitialPassword()).outcome, LoginOutcome::LoggedIn);
+    EXPECT_EQ(ChangeOwnPassword(staff, {"new1", "new2"}), QStringLiteral("비밀번호가  일치 하지 않습니다."));
+    EXPECT_THROW(ChangeOwnPassword(staff, {"", ""}), FieldError);
+    EXPECT_TRUE(ChangeOwnPassword(staff, {InitialPassword(), InitialPassword()}).has_value())
+        << "the initial password again is no change";
+    EXPECT_TRUE(VerifyPassword(storedPassword(f, level::Master), InitialPassword(), PasswordKey()).ok);
+
+    EXPECT_FALSE(ChangeOwnPassword(staff, {"new1", "new1"}));
+    EXPECT_EQ(staff.state(), TableCursor::State::Browse);
+    EXPECT_TRUE(VerifyPassword(storedPassword(f, level::Master), "new1", PasswordKey()).ok);
+    EXPECT_FALSE(VerifyPassword(storedPassword(f, level::Master), InitialPassword(), PasswordKey()).ok);
+    EXPECT_TRUE(VerifyPassword(storedPassword(f, "kim"), "own", PasswordKey()).ok) << "only the member who logged in";
+    EXPECT_EQ(TryLogin(staff, level::Master, InitialPassword()).outcome, LoginOutcome::WrongPassword);
+    EXPECT_EQ(TryLogin(staff, level::Master, "new1").outcome, LoginOutcome::LoggedIn);
 }
 
 TEST(StaffBirthday, SolarKeepsTheDayLunarLateInTheYearTakesLastLunarYear)

@@ -2,6 +2,7 @@
 // and its totals, and that a movement and its stock change are written together or not at all.
 #include "stock/stock_moves.h"
 #include "store/dm.h"
+#include "store/row_rules.h"
 #include "store/store.h"
 #include "store_fixture.h"
 
@@ -135,6 +136,18 @@ TEST(StockMoves, LinesAreRoundedAndMissingProductsChangeNoStock)
     EXPECT_TRUE(stock::EditMovement(f.db(), missing, 100, 9));
     EXPECT_TRUE(stock::DeleteMovement(f.db(), missing));
     EXPECT_EQ(store::scalar(f.db(), "SELECT SUM(Jaego) FROM Sangpum").toInt(), 5);
+}
+
+TEST(StockMoves, AQuantityNoShopCountsIsRefusedWhereverItIsTyped)
+{
+    StoreFixture f;
+    addProduct(f, "000100001", 10);
+    const qlonglong num = apply(f, stock::kReceipt, "000100001", 4);
+    EXPECT_THROW(stock::EditMovement(f.db(), num, 1000, 1000000001), FieldError);
+    EXPECT_EQ(stock::FindMovement(f.db(), num)->su, 4);
+    EXPECT_EQ(stockOf(f, "000100001"), 14) << "the stock stays";
+    EXPECT_THROW(addLine(f, "000100001", 1e17), FieldError) << "nor does a receipt line take it";
+    EXPECT_EQ(f.count("SalesTmp"), 0);
 }
 
 TEST(StockMoves, ApplyWithoutSupplierWritesNothing)

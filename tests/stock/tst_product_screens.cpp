@@ -1,6 +1,7 @@
 // The supplier, product and gift screens driven as a user would: buttons, keys typed into the
 // product grid by a barcode scanner, the product dialog with its automatic barcode, the name
 // search and the sort menu, on a real store.
+#include "qtest_main.h"
 #include "staff/session.h"
 #include "stock/stock_codes.h"
 #include "stock/ui/frm_company.h"
@@ -10,14 +11,17 @@
 #include "store/dm.h"
 #include "store/store.h"
 #include "store_fixture.h"
+#include "type_text.h"
 #include "widgets/db_grid.h"
 #include "widgets/screens.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableView>
 #include <QtTest>
 
@@ -262,6 +266,10 @@ private slots:
             QCOMPARE(w->windowTitle(), QStringLiteral("상품 찾기"));
             auto* box = static_cast<QInputDialog*>(w);
             QCOMPARE(box->labelText(), QStringLiteral("상품명을 입력하세요"));
+            auto* buttons = w->findChild<QDialogButtonBox*>();
+            QVERIFY(buttons);
+            QCOMPARE(buttons->button(QDialogButtonBox::Ok)->text(), QStringLiteral("확인"));
+            QCOMPARE(buttons->button(QDialogButtonBox::Cancel)->text(), QStringLiteral("취소"));
             whenModal("FrmSangFind", [&](QWidget* r) {
                 QCOMPARE(r->windowTitle(), QStringLiteral("상품찾기"));
                 auto* g = child<QTableView>(r, "DBGrid1");
@@ -296,6 +304,114 @@ private slots:
         QCOMPARE(Dm->DbSangpum->indexName(), QString("iBarCode"));
     }
 
+    void theProductListShowsPrintFlagsAsCheckMarks()
+    {
+        addProduct("000100001", "8801111111111", "녹차");
+        addProduct("000100002", "8802222222222", "보리차");
+        f_->sql("UPDATE Sangpum SET Prnstatus = 1 WHERE SangCode = '000100002'");
+        Dm->DbSangpum->refresh();
+        TFrmSangpum screen;
+        screen.show();
+        auto* grid = child<DbGrid>(&screen, "DBGrid1");
+        const int column = grid->source()->columnOf("Prnstatus");
+        QVERIFY(column >= 0);
+        QVERIFY(!grid->isColumnHidden(column));
+        QCOMPARE(grid->model()->headerData(column, Qt::Horizontal).toString(), QStringLiteral("출력"));
+        QStringList marks;
+        for (int row = 0; row < grid->model()->rowCount(); ++row) {
+            const QModelIndex cell = grid->model()->index(row, column);
+            QCOMPARE(cell.data(Qt::DisplayRole).toString(), QString()); // no "True" or "False"
+            marks.append(cell.data(Qt::CheckStateRole).toInt() == Qt::Checked ? "v" : "-");
+            QVERIFY(!(cell.flags() & Qt::ItemIsUserCheckable)); // a list, not a switch
+        }
+        QCOMPARE(marks, QStringList({"-", "v"}));
+
+        // What shows: a tick of a check box's size in the middle of the cell where the flag is set.
+        screen.resize(1300, 240);
+        grid->scrollTo(grid->model()->index(0, column));
+        grid->clearSelection();
+        struct Ink {
+            int pixels = 0;
+            QRect box;
+        };
+        auto inkOf = [&](int row) {
+            const QRect cell = grid->visualRect(grid->model()->index(row, column));
+            const QImage image = grid->viewport()->grab(cell).toImage();
+            Ink ink;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (qGray(image.pixel(x, y)) < 90) { // the tick is drawn near black
+                        ++ink.pixels;
+                        ink.box |= QRect(x, y, 1, 1);
+                    }
+            ink.box.translate(-image.width() / 2, -image.height() / 2);
+            return ink;
+        };
+        const Ink unset = inkOf(0), set = inkOf(1);
+        QVERIFY2(set.box.width() >= 8 && set.box.height() >= 8, qPrintable(QString::number(set.box.width())));
+        QVERIFY(std::abs(set.box.center().x()) <= 3);
+        QVERIFY(unset.pixels * 4 < set.pixels); // the tick is what tells them apart
+    }
+
+    void refusedValuesKeepTheDialogOnTheirBox()
+    {
+        addSupplier("0001", "가나상사");
+        TFrmSangpum screen;
+        screen.show();
+        bool refused = false;
+        whenModal("FrmSangpumInput", [&](QWidget* w) {
+            auto* com = child<QLineEdit>(w, "edtComCode");
+            com->setFocus();
+            QTest::keyClicks(com, "0001");
+            child<QPushButton>(w, "btnAuto")->click();
+            QCOMPARE(w->focusWidget(), child<QWidget>(w, "edtSangName"));
+            child<QPushButton>(w, "btnOk")->click(); // no name typed
+            QCOMPARE(messages_->texts.value(messages_->texts.size() - 1), QStringLiteral("상품명을 입력하십시오."));
+            QVERIFY(w->isVisible());
+            QCOMPARE(w->focusWidget(), child<QWidget>(w, "edtSangName"));
+            test::typeText(w->focusWidget(), QStringLiteral("둥굴레차"));
+
+            auto* stock = child<QLineEdit>(w, "edtJaego");
+            stock->setFocus();
+            stock->selectAll();
+            QTest::keyClicks(stock, "1500000000");
+            child<QPushButton>(w, "btnOk")->click();
+            QCOMPARE(messages_->texts.value(messages_->texts.size() - 1), QStringLiteral("현재 재고가 너무 큽니다.\r\r1,000,000,000 이하로 입력하십시오."));
+            QVERIFY(w->isVisible());
+            QCOMPARE(w->focusWidget(), static_cast<QWidget*>(stock));
+            stock->selectAll();
+            QTest::keyClicks(stock, "15");
+            child<QPushButton>(w, "btnOk")->click();
+            QVERIFY(!w->isVisible());
+            refused = true;
+        });
+        QTest::keyClick(child<DbGrid>(&screen, "DBGrid1"), Qt::Key_Insert);
+        QVERIFY(refused);
+        QCOMPARE(store::scalar(f_->db(), "SELECT SangName || '/' || Jaego FROM Sangpum").toString(), QStringLiteral("둥굴레차/15"));
+
+        // The supplier's name is on the first page: a refusal shows that page again.
+        TFrmCompany suppliers;
+        suppliers.show();
+        bool shown = false;
+        whenModal("FrmCompanyInput", [&](QWidget* w) {
+            auto* pages = child<QTabWidget>(w, "PageControl1");
+            pages->setCurrentIndex(1);
+            test::typeText(child<QLineEdit>(w, "edtDamdang"), QStringLiteral("홍길동"));
+            child<QPushButton>(w, "btnOk")->click();
+            QCOMPARE(messages_->texts.value(messages_->texts.size() - 1), QStringLiteral("상호를 입력하십시오."));
+            QVERIFY(w->isVisible());
+            QCOMPARE(pages->currentIndex(), 0);
+            QCOMPARE(w->focusWidget(), child<QWidget>(w, "edtSangho"));
+            test::typeText(w->focusWidget(), QStringLiteral("한빛상사"));
+            child<QPushButton>(w, "btnOk")->click();
+            QVERIFY(!w->isVisible());
+            shown = true;
+        });
+        QTest::keyClick(child<DbGrid>(&suppliers, "DBGrid1"), Qt::Key_Insert);
+        QVERIFY(shown);
+        QCOMPARE(store::scalar(f_->db(), "SELECT Sangho FROM Company WHERE Code = '0002'").toString(), QStringLiteral("한빛상사"));
+    }
+
     void giftCodesCountOnFromTheHighest()
     {
         f_->sql("INSERT INTO Saunpum (SaunCode, SaunName, Point) VALUES ('000009', '우산', 3000)");
@@ -317,5 +433,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestProductScreens)
+KELDA_QTEST_MAIN(TestProductScreens)
 #include "tst_product_screens.moc"

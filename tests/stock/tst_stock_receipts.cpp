@@ -2,6 +2,7 @@
 // printout and save; the entry dialog with barcode entry, the product picker, "적용" and
 // "취소"; the edit dialog; and the barcode labels printed from the entry's lines.
 #include "program_output.h"
+#include "qtest_main.h"
 #include "staff/session.h"
 #include "stock/stock_moves.h"
 #include "stock/ui/frm_sang_in_out.h"
@@ -475,5 +476,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestStockReceipts)
+KELDA_QTEST_MAIN(TestStockReceipts)
 #include "tst_stock_receipts.moc"

@@ -156,6 +156,7 @@ TEST_P(DataModule, CursorMovesLocatesEditsAndDeletesAcrossPages)
     // A new row goes to the end with a number given by the store.
     c.append();
     c.setValue("Gono", "00451");
+    c.setValue("gName", "새고객");
     c.post();
     EXPECT_EQ(c.recNo(), c.recordCount() - 1);
     EXPECT_GT(c.value("Num").toLongLong(), 450);
@@ -239,6 +240,7 @@ TEST_P(DataModule, FieldsShowTheirLabelsAndDisplayFormats)
     EXPECT_FALSE(m.isHiddenColumn(m.columnOf("gName")));
 
     dm.DbSangpum->append();
+    dm.DbSangpum->setValue("SangName", "녹차");
     dm.DbSangpum->setValue("DcRate", 12.5);
     dm.DbSangpum->post();
     EXPECT_EQ(dm.DsSangpum->data(dm.DsSangpum->index(0, dm.DsSangpum->columnOf("DcRate"))).toString(), "12.5");

@@ -8,6 +8,7 @@
 #include "store/create_db.h"
 #include "store/dm.h"
 #include "store/store.h"
+#include "store/table_cursor.h"
 #include "widgets/messages.h"
 #include "widgets/screens.h"
 
@@ -92,6 +93,12 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent)
 
     buildMenu();
     buildStatusBar();
+    // The caption is the shop's trade name, as "사용자 정보" stores it.
+    if (Dm)
+        connect(Dm->DbUser, &TableCursor::afterPost, this, [this] {
+            if (activated_)
+                showShopName();
+        });
 
     if (const QScreen* screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
@@ -207,7 +214,7 @@ void TFrmMain::firstActivation()
         if (!p.isNull())
             image_->setPixmap(p);
     }
-    setWindowTitle(Dm && !Dm->DbUser->isEmpty() ? Dm->DbUser->text(QStringLiteral("Sangho")) : QString());
+    showShopName();
 
     const SalesInfo seller = ReadSalesInfo();
     panels_[4]->setText(seller.Name + QStringLiteral(" Tel:") + seller.Tel);
@@ -224,6 +231,11 @@ void TFrmMain::firstActivation()
         placeBanners();
     }
     ApplyAccessLevel();
+}
+
+void TFrmMain::showShopName()
+{
+    setWindowTitle(Dm && !Dm->DbUser->isEmpty() ? Dm->DbUser->text(QStringLiteral("Sangho")) : QString());
 }
 
 void TFrmMain::resizeEvent(QResizeEvent* event)

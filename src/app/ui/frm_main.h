@@ -34,6 +34,7 @@ private:
     void buildMenu();
     void buildStatusBar();
     void placeBanners();
+    void showShopName();
     void openItem(const QString& name);
     void showHelp();
     void startUpdateUtility();

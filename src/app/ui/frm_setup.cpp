@@ -3,6 +3,7 @@
 #include "app/frame.h"
 #include "platform/ini_file.h"
 #include "platform/ui/printers.h"
+#include "store/create_db.h"
 #include "store/dm.h"
 #include "store/settings.h"
 #include "store/store.h"
@@ -17,6 +18,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QIntValidator>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -93,17 +95,26 @@ TFrmSetup::TFrmSetup(QWidget* parent) : QDialog(parent)
     printers_ = new QListWidget(printerBox);
     printers_->setObjectName(QStringLiteral("clbPrinter"));
     for (const QString& name : printerNames()) {
+        // A click on the name (or Space) checks it; the box beside it does not toggle apart.
         auto* item = new QListWidgetItem(name, printers_);
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setFlags(item->flags() & ~Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);
     }
+    connect(printers_, &QListWidget::itemClicked, this, &TFrmSetup::togglePrinter);
+    printers_->installEventFilter(this);
     if (settings::keldaIni().exists() && printers_->count() > 0) {
         const int index = settings::printerIndex();
         if (QListWidgetItem* item = printers_->item(index))
             item->setCheckState(Qt::Checked);
     }
+    // Receipts go to PDF files while the stored position names no installed printer.
+    auto* noPrinter = new QLabel(QStringLiteral("영수증 프린터가 없습니다. 영수증은 PDF로 저장됩니다."), printerBox);
+    noPrinter->setObjectName(QStringLiteral("lbNoPrinter"));
+    noPrinter->setWordWrap(true);
+    noPrinter->setVisible(!printers_->item(settings::printerIndex()));
     auto* printerLayout = new QVBoxLayout(printerBox);
     printerLayout->addWidget(printers_);
+    printerLayout->addWidget(noPrinter);
 
     // Everything else.
     auto* otherBox = new QGroupBox(QStringLiteral("기타 설정"), this);
@@ -144,12 +155,40 @@ TFrmSetup::TFrmSetup(QWidget* parent) : QDialog(parent)
     (new DialogKeys(this))->install(true);
 }
 
+void TFrmSetup::togglePrinter(QListWidgetItem* item)
+{
+    if (item)
+        item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+}
+
+bool TFrmSetup::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == printers_ && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space) {
+        togglePrinter(printers_->currentItem());
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
 void TFrmSetup::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     TableCursor& setup = *Dm->DbSetUp;
-    if (!setup.isEmpty() && setup.state() == TableCursor::State::Browse)
-        setup.edit();
+    if (setup.state() == TableCursor::State::Browse) {
+        try {
+            if (setup.isEmpty()) {
+                // A table that lost its row gets it back with the defaults; "적용" stores it.
+                setup.append();
+                for (const auto& [field, value] : DefaultSetupValues())
+                    setup.setValue(field, value);
+            } else {
+                setup.edit();
+            }
+        } catch (const StoreError& e) {
+            ShowError(this, e.message());
+        }
+    }
     binder_->load();
     if (!activated_) {
         activated_ = true;
@@ -176,7 +215,7 @@ void TFrmSetup::apply()
         }
         accept();
     } catch (const StoreError& e) {
-        ShowError(this, e.message());
+        ShowStoreError(this, e);
     }
 }
 

@@ -9,6 +9,7 @@
 
 class QCheckBox;
 class QListWidget;
+class QListWidgetItem;
 
 namespace kelda::ui {
 
@@ -22,8 +23,11 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void done(int result) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void togglePrinter(QListWidgetItem* item);
+
     std::unique_ptr<FieldBinder> binder_;
     QListWidget* printers_;
     QCheckBox* update_;

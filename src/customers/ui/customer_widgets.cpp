@@ -9,30 +9,12 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QHeaderView>
-#include <QInputDialog>
 #include <QKeyEvent>
 #include <QSqlQuery>
 
 #include <algorithm>
 
 namespace kelda::ui {
-
-std::optional<QString> AskText(QWidget* parent, const QString& title, const QString& prompt, int maxBytes)
-{
-    QInputDialog box(parent);
-    box.setObjectName(QStringLiteral("InputBox"));
-    box.setWindowTitle(title);
-    box.setLabelText(prompt);
-    box.setInputMode(QInputDialog::TextInput);
-    box.setOkButtonText(QStringLiteral("확인"));
-    box.setCancelButtonText(QStringLiteral("취소"));
-    if (maxBytes > 0)
-        if (auto* edit = box.findChild<QLineEdit*>())
-            edit->setValidator(new Cp949LengthValidator(maxBytes, edit));
-    if (box.exec() != QDialog::Accepted)
-        return std::nullopt;
-    return box.textValue();
-}
 
 QStringList StaffNames(const QString& current)
 {

@@ -1,6 +1,6 @@
 #pragma once
-// Pieces the customer screens share: the keys of their entry dialogs, money boxes, the input
-// box and the staff-name list.
+// Pieces the customer screens share: the keys of their entry dialogs, money boxes and the
+// staff-name list.
 #include "widgets/dialog_keys.h"
 #include "widgets/money_edit.h"
 #include "widgets/query_grid.h"
@@ -18,10 +18,6 @@ class QDialog;
 class QComboBox;
 
 namespace kelda::ui {
-
-// The input box with a title and a prompt (objectName "InputBox"), its text limited to
-// maxBytes bytes of CP949; nothing when cancelled.
-std::optional<QString> AskText(QWidget* parent, const QString& title, const QString& prompt, int maxBytes = 0);
 
 // The staff names of the drop-down lists, in staff order, with `current` added when it is
 // not among them (a member since removed).

@@ -410,7 +410,7 @@ void TFrmGoInput::changeNumber()
             return;
         customers.post();
     } catch (const StoreError& e) {
-        ShowError(this, e.message());
+        ShowStoreError(this, e);
         return;
     }
     TFrmGonoEdit renumber(this);
@@ -428,8 +428,9 @@ void TFrmGoInput::accept()
 {
     try {
         binder_->store();
+        Dm->DbGomast->checkRow(); // a refused value keeps the dialog open on its box
     } catch (const StoreError& e) {
-        ShowError(this, e.message());
+        ShowStoreError(this, e);
         return;
     }
     if (refuseDates())

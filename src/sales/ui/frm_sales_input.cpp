@@ -123,6 +123,7 @@ TFrmSalesInPut::TFrmSalesInPut(QWidget* parent) : QDialog(parent)
     edtbarcode_->setInputMethodHints(Qt::ImhLatinOnly | Qt::ImhNoPredictiveText);
     edtDanga_ = numberBox(this, "edtDanga", kMoneyFormat);
     edtSu_ = numberBox(this, "edtSu", kQuantityFormat);
+    setFieldBox(edtSu_, QStringLiteral("Su"));
     edtDcRate_ = numberBox(this, "edtDcRate", kRateFormat);
     edtDcPay_ = numberBox(this, "edtDcPay", kMoneyFormat);
     edtOutPay_ = numberBox(this, "edtOutPay", kMoneyFormat);
@@ -150,9 +151,7 @@ TFrmSalesInPut::TFrmSalesInPut(QWidget* parent) : QDialog(parent)
     edtSumDcPay_ = numberBox(this, "edtSumDcPay", kMoneyFormat);
     edtCardPay_ = numberBox(this, "edtCardPay", kMoneyFormat);
     edtCardSa_ = named(new QComboBox(this), "edtCardSa");
-    edtCardSa_->addItems({QStringLiteral("BC"), QStringLiteral("신한"), QStringLiteral("삼성"), QStringLiteral("국민"),
-                          QStringLiteral("롯데"), QStringLiteral("현대"), QStringLiteral("외환"), QStringLiteral("우리"),
-                          QStringLiteral("씨티")});
+    edtCardSa_->addItems(CardCompanies());
     edtCardSa_->setPlaceholderText(QStringLiteral("카드사 선택"));
     edtCardSa_->setCurrentIndex(-1);
     edtCardSa_->setEnabled(false);
@@ -549,7 +548,7 @@ void TFrmSalesInPut::addLine()
         cart->post();
     } catch (const StoreError& e) {
         cart->cancel();
-        ShowError(this, e.message());
+        ShowStoreError(this, e);
         return;
     }
     setMode(AddMode);
@@ -706,7 +705,9 @@ void TFrmSalesInPut::confirm()
     }
     if (ChkPrn_->isChecked()) {
         try {
-            PrintReceipt(*Dm, code, isReturn ? -1 : 1);
+            const QString pdf = PrintReceipt(*Dm, code, isReturn ? -1 : 1);
+            if (!pdf.isEmpty())
+                ShowMessage(this, ReceiptPdfNotice(pdf));
         } catch (const std::exception& e) {
             ShowError(this, QString::fromUtf8(e.what())); // the transaction itself is saved
         }

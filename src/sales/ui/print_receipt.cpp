@@ -6,6 +6,7 @@
 #include "store/clock.h"
 #include "store/settings.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
@@ -94,6 +95,12 @@ QString PrintReceipt(TDm& dm, const QString& salesCode, int sign)
     const QString pdf = homeFile(QStringLiteral("receipt-%1.pdf").arg(salesCode));
     SaveReceiptPdf(ops, pdf, logoFile);
     return pdf;
+}
+
+QString ReceiptPdfNotice(const QString& pdfPath)
+{
+    return QStringLiteral("영수증 프린터가 없어 PDF로 저장했습니다.\r") + QDir::toNativeSeparators(pdfPath)
+        + QStringLiteral("\r\r영수증 프린터는 \"기초 설정\"에서 고릅니다.");
 }
 
 } // namespace kelda::ui

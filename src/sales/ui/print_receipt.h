@@ -21,6 +21,8 @@ void paintReceipt(QPainter& painter, const QList<ReceiptOp>& ops, double dotsPer
 // as a PDF in the program home; gives the PDF's path then, else an empty text. Throws
 // std::runtime_error when neither works.
 QString PrintReceipt(TDm& dm, const QString& salesCode, int sign);
+// What the user is told when the receipt went to a PDF file instead of a printer.
+QString ReceiptPdfNotice(const QString& pdfPath);
 // Renders the receipt into a PDF file (80 mm wide roll).
 void SaveReceiptPdf(const QList<ReceiptOp>& ops, const QString& pdfPath, const QString& logoFile);
 

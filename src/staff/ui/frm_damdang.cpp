@@ -57,6 +57,7 @@ TFrmDamdangInput::TFrmDamdangInput(bool levelEditable, QWidget* parent) : QDialo
     edtPasswd2_->setObjectName(QStringLiteral("edtPasswd2"));
     edtPasswd2_->setEchoMode(QLineEdit::Password);
 
+    setFieldBox(edtPasswd_, QStringLiteral("Passwd"));
     binder_->bind(edtName_, QStringLiteral("dName"));
     binder_->bind(edtYBirthDay_, QStringLiteral("YBirthDay"));
     binder_->bind(edtTel1, QStringLiteral("Tel1"));
@@ -119,7 +120,7 @@ void TFrmDamdangInput::confirm()
         }
         accept();
     } catch (const StoreError& e) {
-        ShowError(this, e.message());
+        ShowStoreError(this, e);
     }
 }
 

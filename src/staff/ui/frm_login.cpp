@@ -6,16 +6,20 @@
 #include "staff/staff.h"
 #include "store/dm.h"
 #include "store/store.h"
+#include "widgets/dialog_keys.h"
+#include "widgets/field_binder.h"
 #include "widgets/messages.h"
 
 #include <QComboBox>
 #include <QFileInfo>
+#include <QFormLayout>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 namespace kelda::ui {
 
@@ -131,6 +135,12 @@ void TFrmLogIn::login()
             edtPasswd_->setFocus();
             return;
         case LoginOutcome::LoggedIn:
+            // Everyone knows the initial password: offer a new one before the work begins.
+            if (IsInitialPassword(edtPasswd_->text())
+                && AskYesNo(this, QStringLiteral("초기 비밀번호로 로그인했습니다.\r\r비밀번호를 지금 바꾸시겠습니까?"))) {
+                TFrmPasswdChange change(this);
+                change.exec();
+            }
             accept();
             return;
         }
@@ -143,6 +153,52 @@ void TFrmLogIn::cancelLogin()
 {
     LoggedIn = false;
     reject();
+}
+
+TFrmPasswdChange::TFrmPasswdChange(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FrmPasswdChange"));
+    setWindowTitle(QStringLiteral("비밀번호 변경"));
+    auto passwordBox = [this](const char* name) {
+        auto* e = named(new QLineEdit(this), name);
+        e->setEchoMode(QLineEdit::Password);
+        setFieldBox(e, QStringLiteral("Passwd"));
+        return e;
+    };
+    edtNewPasswd_ = passwordBox("edtNewPasswd");
+    edtNewPasswd2_ = passwordBox("edtNewPasswd2");
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("새 비밀번호"), edtNewPasswd_);
+    form->addRow(QStringLiteral("확인"), edtNewPasswd2_);
+    const OkCancelRow buttons = makeOkCancelRow(this, QStringLiteral("확인"));
+    connect(buttons.ok, &QPushButton::clicked, this, &TFrmPasswdChange::confirm);
+    connect(buttons.cancel, &QPushButton::clicked, this, &QDialog::reject);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addLayout(buttons.layout);
+    auto* keys = new DialogKeys(this);
+    keys->setOrder({edtNewPasswd_, edtNewPasswd2_});
+    keys->onEnter(edtNewPasswd2_, [this] { confirm(); }); // Enter in the last box is "확인"
+    keys->onF9([this] { confirm(); });
+    edtNewPasswd_->setFocus();
+}
+
+void TFrmPasswdChange::confirm()
+{
+    try {
+        if (const auto refusal = ChangeOwnPassword(*Dm->DbDamdang, {edtNewPasswd_->text(), edtNewPasswd2_->text()})) {
+            ShowMessage(this, *refusal);
+            edtNewPasswd2_->clear();
+            edtNewPasswd_->setFocus();
+            edtNewPasswd_->selectAll();
+            return;
+        }
+    } catch (const StoreError& e) {
+        ShowStoreError(this, e);
+        return;
+    }
+    ShowMessage(this, QStringLiteral("비밀번호를 바꾸었습니다."));
+    accept();
 }
 
 void showLogin(QWidget* owner)

@@ -32,6 +32,19 @@ private:
     QPushButton* btnCancel_;
 };
 
+// "비밀번호 변경": a new password for the member who just logged in, typed twice.
+class TFrmPasswdChange : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFrmPasswdChange(QWidget* parent = nullptr);
+
+private:
+    void confirm();
+
+    QLineEdit* edtNewPasswd_;
+    QLineEdit* edtNewPasswd2_;
+};
+
 // Shows the login; at start when nobody is logged in yet, or as "사용자 변경" over the running
 // program, where a cancel keeps the previous name and level on show.
 void showLogin(QWidget* owner);

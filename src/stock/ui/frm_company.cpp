@@ -54,6 +54,7 @@ TFrmCompanyInput::TFrmCompanyInput(QWidget* parent) : QDialog(parent)
             edit->setObjectName(QStringLiteral("edt") + field);
             limitBytes(edit, c->table().field(field)->width);
             edit->setText(c->text(field));
+            setFieldBox(edit, field);
             edits_.insert(field, edit);
             form->addRow(QString::fromUtf8(item.label), edit);
             order.append(edit);
@@ -102,8 +103,9 @@ void TFrmCompanyInput::confirm()
         for (auto it = edits_.begin(); it != edits_.end(); ++it)
             writeIfChanged(*c, it.key(), it.value()->text());
         writeIfChanged(*c, QStringLiteral("Memo"), memo_->toPlainText());
+        c->checkRow(); // the screen posts after the dialog: a refused value keeps it open
     } catch (const StoreError& e) {
-        ShowError(this, e.message());
+        ShowStoreError(this, e);
         return;
     }
     accept();

@@ -317,6 +317,7 @@ TFrmSangInoutInput::TFrmSangInoutInput(QWidget* parent, const QString& comCode, 
     inPay_ = named(new MoneyEdit(this), "edtInPay");
     su_ = named(new MoneyEdit(this), "edtSu");
     su_->setDisplayFormat(QString());
+    setFieldBox(su_, QStringLiteral("Su"));
     prn_ = named(new QComboBox(this), "cbPrn");
     prn_->addItems({QStringLiteral("True"), QStringLiteral("False")});
     barcode_ = named(new QLineEdit(this), "edtBarcode");
@@ -500,7 +501,7 @@ void TFrmSangInoutInput::addLine()
         stock::WriteEntryLine(*lines, line);
     } catch (const StoreError& e) {
         Dm->DbSalesTemp->cancel();
-        ShowError(this, e.message());
+        ShowStoreError(this, e);
         return;
     }
     clearLine();
@@ -597,6 +598,7 @@ TFrmSangInOutEdit::TFrmSangInOutEdit(QWidget* parent) : QDialog(parent)
     su_ = named(new MoneyEdit(this), "edtSu");
     su_->setDisplayFormat(QString());
     su_->setValue(stock::WholeQuantity(c->number(QStringLiteral("Su"))));
+    setFieldBox(su_, QStringLiteral("Su"));
     auto* applyButton = makeButton(this, "btnApply", "적용");
     auto* cancel = makeButton(this, "btnCancel", "취소");
     connect(applyButton, &QPushButton::clicked, this, &TFrmSangInOutEdit::apply);
@@ -632,7 +634,7 @@ void TFrmSangInOutEdit::apply()
         stock::EditMovement(Dm->database, c->value(QStringLiteral("Num")).toLongLong(), price, quantity);
     } catch (const StoreError& e) {
         // Nothing was written: the dialog stays for a corrected number.
-        ShowError(this, e.message());
+        ShowStoreError(this, e);
         return;
     }
     c->cancel();

@@ -15,7 +15,6 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -49,8 +48,10 @@ TFrmSangpumInput::TFrmSangpumInput(QWidget* parent, const QString& caption, bool
         auto* e = named(new MoneyEdit(this), name);
         e->setDisplayFormat(c->table().field(QString::fromLatin1(field))->displayFormat);
         e->setValue(c->number(QString::fromLatin1(field)));
+        setFieldBox(e, QString::fromLatin1(field));
         return e;
     };
+    setFieldBox(sangName_, QStringLiteral("SangName"));
     inPay_ = number("edtInPay", "InPay");
     danga_ = number("edtDanga", "Danga");
     dcRate_ = number("edtDcRate", "DcRate");
@@ -161,7 +162,7 @@ void TFrmSangpumInput::confirm()
         writeIfChanged(*c, QStringLiteral("SangCode"), currentCode_);
         c->post();
     } catch (const StoreError& e) {
-        ShowError(this, e.message());
+        ShowStoreError(this, e);
         return;
     }
     accept();
@@ -316,18 +317,14 @@ void TFrmSangpum::deleteProduct()
 
 void TFrmSangpum::searchProduct()
 {
-    QInputDialog box(this);
-    box.setObjectName(QStringLiteral("InputBox"));
-    box.setWindowTitle(QStringLiteral("상품 찾기"));
-    box.setLabelText(QStringLiteral("상품명을 입력하세요"));
-    box.setInputMode(QInputDialog::TextInput);
-    if (box.exec() != QDialog::Accepted)
+    const std::optional<QString> name = AskText(this, QStringLiteral("상품 찾기"), QStringLiteral("상품명을 입력하세요"));
+    if (!name)
         return;
     SqlQuery* q = Dm->QrAnalyze;
     try {
         q->setSql(QStringLiteral("SELECT SangCode, BarCode, SangName, InPay, Danga, DcRate, Jaego, SafeJaego, Num "
                                  "FROM Sangpum WHERE SangName LIKE :P0 ESCAPE '\\' ORDER BY SangName, Num"));
-        q->setParam(QStringLiteral(":P0"), stock::ContainsPattern(box.textValue()));
+        q->setParam(QStringLiteral(":P0"), stock::ContainsPattern(*name));
         q->open();
         TFrmSangFind found(this);
         if (found.exec() == QDialog::Accepted && found.chosenNum().isValid()) {

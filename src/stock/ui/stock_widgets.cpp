@@ -83,13 +83,18 @@ void limitBytes(QLineEdit* edit, int maxBytes)
 
 QVariant ColumnFormatProxy::data(const QModelIndex& index, int role) const
 {
-    if (index.isValid() && role == Qt::TextAlignmentRole && booleans_.contains(index.column()))
-        return QVariant(Qt::AlignLeft | Qt::AlignVCenter);
-    if (index.isValid() && role == Qt::DisplayRole) {
-        if (booleans_.contains(index.column())) {
+    if (index.isValid() && booleans_.contains(index.column())) {
+        // A check mark in the middle of the cell, as the grids show yes/no fields.
+        if (role == Qt::TextAlignmentRole)
+            return QVariant(Qt::AlignCenter);
+        if (role == Qt::DisplayRole)
+            return {};
+        if (role == Qt::CheckStateRole) {
             const QVariant v = QIdentityProxyModel::data(index, Qt::EditRole);
-            return v.isNull() ? QString() : (v.toBool() ? QStringLiteral("True") : QStringLiteral("False"));
+            return v.isNull() ? QVariant() : QVariant(int(v.toBool() ? Qt::Checked : Qt::Unchecked));
         }
+    }
+    if (index.isValid() && role == Qt::DisplayRole) {
         const auto it = formats_.find(index.column());
         if (it != formats_.end()) {
             const QVariant v = QIdentityProxyModel::data(index, Qt::EditRole);

@@ -39,7 +39,7 @@ DbGrid* BuildRegisterScreen(QDialog* dialog, TableModel* source, const QStringLi
 // An edit that takes no more than maxBytes bytes of CP949, as the field it feeds holds.
 void limitBytes(QLineEdit* edit, int maxBytes);
 
-// Per-column display of a query model: a number format, or "True"/"False" for flags.
+// Per-column display of a query model: a number format, or a check mark for flags.
 class ColumnFormatProxy : public QIdentityProxyModel {
     Q_OBJECT
 public:
