@@ -45,7 +45,13 @@ TEST(Program, StartsOnceAndASecondStartEndsSilently)
     const QString lock = QDir(runtime.path()).filePath("Kelda.lock");
     QElapsedTimer t;
     t.start();
-    while (!(QFile::exists(lock) && QFile::exists(home.file("Data/Kelda.db"))) && t.elapsed() < 60000)
+    // Started means: the lock taken, the data made and the version written (in that order the
+    // run does them, the last just after the database file appears).
+    auto versionWritten = [&] {
+        QFile f(home.file("Kelda.ini"));
+        return f.open(QIODevice::ReadOnly) && f.readAll().contains("Ver=");
+    };
+    while (!(QFile::exists(lock) && QFile::exists(home.file("Data/Kelda.db")) && versionWritten()) && t.elapsed() < 60000)
         QThread::msleep(50);
     ASSERT_TRUE(QFile::exists(lock)) << "the first run holds the lock";
     EXPECT_EQ(first.state(), QProcess::Running);

@@ -2,6 +2,7 @@
 // controls' names.
 #include "app/ui/frm_setup.h"
 #include "app/ui/frm_user.h"
+#include "dialog_driver.h"
 #include "platform/ini_file.h"
 #include "platform/ui/printers.h"
 #include "staff/password.h"
@@ -31,30 +32,8 @@
 using namespace kelda;
 using namespace kelda::ui;
 
-namespace {
-
-template <typename T> T* child(QWidget* w, const char* name)
-{
-    T* c = w->findChild<T*>(QString::fromLatin1(name));
-    if (!c)
-        qFatal("no child %s", name);
-    return c;
-}
-
-// Runs f on the modal dialog that the next action opens, once it is shown.
-void onNextModal(std::function<void(QWidget*)> f)
-{
-    QTimer::singleShot(0, [f] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal) {
-            QTimer::singleShot(20, [f] { onNextModal(f); });
-            return;
-        }
-        f(modal);
-    });
-}
-
-} // namespace
+using test::child;
+using test::whenModal;
 
 class TestLoginStaffSetup : public QObject {
     Q_OBJECT
@@ -85,8 +64,11 @@ private slots:
         CurrentUserLevel.clear();
     }
 
+    void initTestCase() { registerAllScreens(); }
+
     void cleanup()
     {
+        test::endDialogs();
         setMessageHandler({});
         resetPrinterNamesOverride();
         dm_.reset();
@@ -173,7 +155,7 @@ private slots:
 
         QVERIFY(staff.locate("dName", "clerk"));
         bool levelGreyed = false;
-        onNextModal([&](QWidget* dlg) {
+        whenModal("FrmDamdangInput", [&](QWidget* dlg) {
             levelGreyed = !child<QComboBox>(dlg, "cbLevel")->isEnabled();
             // Only the confirmation filled in: refused, the dialog stays.
             child<QLineEdit>(dlg, "edtPasswd2")->setText("new");
@@ -199,7 +181,7 @@ private slots:
         CurrentUserName = level::Master;
         CurrentUserLevel = level::Master;
         TFrmDamdang screen;
-        onNextModal([&](QWidget* dlg) {
+        whenModal("FrmDamdangInput", [&](QWidget* dlg) {
             child<QLineEdit>(dlg, "edtName")->setText(QStringLiteral("이영희"));
             child<QLineEdit>(dlg, "edtBirthDay")->setText("19901215");
             auto* em = child<QComboBox>(dlg, "cbEm");

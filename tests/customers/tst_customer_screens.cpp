@@ -2,6 +2,7 @@
 // with its keys, derivations, postal lookup and renumbering; the search; postal codes;
 // consultations and the greeting; the yearly recomputation.
 #include "customer_test_support.h"
+#include "dialog_driver.h"
 #include "customers/ui/frm_birth_day_calcu.h"
 #include "customers/ui/frm_go_find.h"
 #include "customers/ui/frm_go_input.h"
@@ -37,60 +38,15 @@ using namespace kelda::ui;
 
 namespace {
 
-template <typename T> T* child(QWidget* parent, const char* name)
-{
-    T* w = parent->findChild<T*>(QString::fromLatin1(name));
-    if (!w)
-        qFatal("no %s", name);
-    return w;
-}
+using test::child;
+using test::closeModals;
+using test::whenModal;
 
 // The offscreen platform does not hand activation back reliably between nested dialogs.
 void activate(QWidget* w)
 {
     QApplication::setActiveWindow(w);
     QTest::qWaitForWindowActive(w, 500);
-}
-
-void closeModals()
-{
-    for (int i = 0; i < 10 && QApplication::activeModalWidget(); ++i) {
-        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
-            d->reject();
-        else
-            QApplication::activeModalWidget()->close();
-    }
-}
-
-// Runs the action on the modal dialog with this object name once it shows; after a failed
-// check, or when none shows, closes what is up so that the test ends instead of hanging.
-void whenModal(const QString& objectName, std::function<void(QWidget*)> action)
-{
-    auto* timer = new QTimer;
-    auto* clock = new QElapsedTimer;
-    clock->start();
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [=] {
-        QWidget* w = QApplication::activeModalWidget();
-        if (w && w->objectName() == objectName && w->isVisible()) {
-            timer->stop();
-            timer->deleteLater();
-            delete clock;
-            activate(w);
-            action(w);
-            if (QTest::currentTestFailed())
-                closeModals();
-            return;
-        }
-        if (clock->elapsed() > 10000) {
-            timer->stop();
-            timer->deleteLater();
-            delete clock;
-            qWarning("no modal dialog %s", qPrintable(objectName));
-            closeModals();
-        }
-    });
-    timer->start();
 }
 
 void pressKey(QWidget* w, int key, const QString& text = {})
@@ -133,7 +89,7 @@ private slots:
 
     void cleanup()
     {
-        closeModals();
+        test::endDialogs();
         setMessageHandler({});
         f_.reset();
     }

@@ -1,7 +1,7 @@
 // The receivable payment and gift dialogs driven by their controls' names on a real store:
 // what one payment or one gift writes into Pay, Sales and the customer, the points warning,
 // refused amounts, cancelling, and the chosen-gift work table.
-#include "../stock/stock_screen_support.h"
+#include "dialog_driver.h"
 #include "sales/transactions.h"
 #include "sales/ui/frm_in_pay.h"
 #include "sales/ui/frm_saun.h"
@@ -100,7 +100,7 @@ private slots:
     }
     void cleanup()
     {
-        test::closeModals();
+        test::endDialogs();
         messages_.reset();
         f_.reset();
         setClock(std::nullopt);

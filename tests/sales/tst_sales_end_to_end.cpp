@@ -3,7 +3,7 @@
 // pays the receivable off, takes a gift for points, and the sale is deleted again. Every table
 // the steps touch is checked after each step.
 #include "../customers/customer_test_support.h"
-#include "../stock/stock_screen_support.h"
+#include "dialog_driver.h"
 #include "sales/ui/frm_sales.h"
 #include "staff/session.h"
 #include "store/clock.h"
@@ -91,7 +91,7 @@ private slots:
 
     void cleanup()
     {
-        test::closeModals();
+        test::endDialogs();
         messages_.reset();
         f_.reset();
         CurrentUserLevel.clear();

@@ -3,7 +3,7 @@
 // return into the real store with its receipt, the cart emptied on every close, the remembered
 // choices, unknown barcodes, refused input and a failed commit.
 #include "../customers/customer_test_support.h"
-#include "../stock/stock_screen_support.h"
+#include "dialog_driver.h"
 #include "customers/ui/customer_widgets.h"
 #include "sales/ui/frm_sales_input.h"
 #include "store/clock.h"
@@ -51,27 +51,19 @@ double money(QWidget* dialog, const char* name)
 // Replaces a box's text by typing, as the user does (so the box's edit reactions run).
 void type(QWidget* dialog, const char* name, const QString& text)
 {
-    auto* e = child<QLineEdit>(dialog, name);
-    e->setFocus();
-    e->selectAll();
-    if (text.isEmpty())
-        QTest::keyClick(e, Qt::Key_Backspace);
-    else
-        QTest::keyClicks(e, text);
+    test::retype(dialog, name, text);
 }
 
+// A scanner types the code into the barcode box and ends it with Enter.
 void scan(QWidget* dialog, const QString& barcode)
 {
-    auto* e = child<QLineEdit>(dialog, "edtbarcode");
-    e->setFocus();
-    e->setText(barcode);
-    QTest::keyClick(e, Qt::Key_Return);
+    test::retype(dialog, "edtbarcode", barcode);
+    test::enter(dialog);
 }
 
 void key(QWidget* dialog, Qt::Key k)
 {
-    QWidget* target = dialog->focusWidget() ? dialog->focusWidget() : dialog;
-    QTest::keyClick(target, k);
+    test::press(dialog, k);
 }
 
 } // namespace
@@ -126,7 +118,7 @@ private slots:
 
     void cleanup()
     {
-        test::closeModals();
+        test::endDialogs();
         messages_.reset();
         f_.reset();
         setClock({});

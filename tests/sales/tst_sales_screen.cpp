@@ -2,7 +2,7 @@
 // by the list that has the focus (and not at all for a restricted member), the lines of a
 // transaction, the totals beside the list, the customer sheet and the text message hook.
 #include "../customers/customer_test_support.h"
-#include "../stock/stock_screen_support.h"
+#include "dialog_driver.h"
 #include "program_output.h"
 #include "sales/transactions.h"
 #include "sales/ui/frm_sales.h"
@@ -90,7 +90,7 @@ private slots:
 
     void cleanup()
     {
-        test::closeModals();
+        test::endDialogs();
         messages_.reset();
         f_.reset();
         CurrentUserLevel.clear();
@@ -259,16 +259,7 @@ private slots:
         // Newest first: the payment, then the sale.
         QVERIFY(Dm->DbPay->first());
         QCOMPARE(Dm->DbPay->text(QStringLiteral("Gjong")), QStringLiteral("입금"));
-        QString seen;
-        QTimer::singleShot(500, [&] {
-            if (QWidget* w = QApplication::activeModalWidget()) {
-                seen = w->objectName();
-                test::closeModals();
-            }
-        });
-        QTest::keyClick(pays, Qt::Key_Return);
-        QTest::qWait(700);
-        QVERIFY2(seen.isEmpty(), qPrintable(seen));
+        QCOMPARE(test::modalsOpenedBy([&] { QTest::keyClick(pays, Qt::Key_Return); }), QStringList());
         bool opened = false;
 
         QVERIFY(Dm->DbPay->next());
@@ -282,8 +273,15 @@ private slots:
             for (int c = 0; c < view->model()->columnCount(); ++c)
                 if (!view->isColumnHidden(c))
                     headers.append(view->model()->headerData(c, Qt::Horizontal).toString());
-            // A double click closes the window.
-            const QRect cell = view->visualRect(view->model()->index(0, 5));
+            // A double click on a line closes the window.
+            int name = 0;
+            while (name < view->model()->columnCount()
+                   && view->model()->headerData(name, Qt::Horizontal).toString() != QStringLiteral("상품명"))
+                ++name;
+            QVERIFY(!view->isColumnHidden(name));
+            const QRect cell = view->visualRect(view->model()->index(0, name));
+            QVERIFY(view->viewport()->rect().contains(cell.center()));
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
             QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell.center());
         });
         QTest::keyClick(pays, Qt::Key_Return);

@@ -6,7 +6,7 @@
 #include "stock/ui/frm_company.h"
 #include "stock/ui/frm_sangpum.h"
 #include "stock/ui/frm_saunpum.h"
-#include "stock_screen_support.h"
+#include "dialog_driver.h"
 #include "store/dm.h"
 #include "store/store.h"
 #include "store_fixture.h"
@@ -63,6 +63,7 @@ private slots:
     }
     void cleanup()
     {
+        test::endDialogs();
         messages_.reset();
         f_.reset();
     }

@@ -6,7 +6,7 @@
 #include "stock/stock_moves.h"
 #include "stock/ui/frm_sang_in_out.h"
 #include "stock/ui/stock_widgets.h"
-#include "stock_screen_support.h"
+#include "dialog_driver.h"
 #include "store/dm.h"
 #include "store/store.h"
 #include "store_fixture.h"
@@ -130,6 +130,7 @@ private slots:
     }
     void cleanup()
     {
+        test::endDialogs();
         messages_.reset();
         f_.reset();
     }
@@ -417,8 +418,10 @@ private slots:
         whenModal("SaveDialog", [&](QWidget* w) {
             auto* dialog = static_cast<QFileDialog*>(w);
             dialog->selectNameFilter("Comma separated values (*.csv)");
-            dialog->selectFile(dir.filePath("입고목록"));
-            static_cast<QDialog*>(dialog)->accept(); // the file dialog hides accept()
+            dialog->setDirectory(dir.path());
+            test::clickInto(w, "fileNameEdit");
+            test::typeText(w, QStringLiteral("입고목록"));
+            test::enter(w);
         });
         screen.saveList();
         QFile saved(dir.filePath("입고목록.csv"));
