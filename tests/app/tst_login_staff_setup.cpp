@@ -211,14 +211,16 @@ private slots:
             child<QLineEdit>(&dlg, "edtSangho")->setText(QStringLiteral("행복마트"));
             QTest::mouseClick(child<QPushButton>(&dlg, "btnApply"), Qt::LeftButton);
         }
-        {
-            TFrmUser dlg;
-            dlg.show();
-            QCOMPARE(child<QLineEdit>(&dlg, "edtSangho")->text(), QStringLiteral("행복마트"));
-            child<QLineEdit>(&dlg, "edtSangho")->setText(QStringLiteral("바뀐마트"));
-            dlg.reject();
-            dm_->DbUser->cancel();
-        }
+        // Typed over and closed with Esc from the menu item: the program drops the change.
+        QString shown;
+        whenModal("FrmUser", [&](QWidget* w) {
+            shown = child<QLineEdit>(w, "edtSangho")->text();
+            test::retype(w, "edtSangho", QStringLiteral("바뀐마트"));
+            test::esc(w);
+        });
+        QVERIFY(openScreen("menuUser", nullptr));
+        QCOMPARE(shown, QStringLiteral("행복마트"));
+        QCOMPARE(dm_->DbUser->state(), TableCursor::State::Browse);
         QCOMPARE(store::scalar(dm_->database, "SELECT COUNT(*) FROM User").toInt(), 1);
         QCOMPARE(store::scalar(dm_->database, "SELECT Sangho FROM User").toString(), QStringLiteral("행복마트"));
     }
@@ -241,17 +243,17 @@ private slots:
         QCOMPARE(iniValue("UPDATE", "AUTO"), QStringLiteral("1"));
         QCOMPARE(store::scalar(dm_->database, "SELECT CashVIP FROM Setup").toDouble(), 12.0);
 
-        {
-            TFrmSetup dlg;
-            dlg.show();
-            auto* list = child<QListWidget>(&dlg, "clbPrinter");
+        // From the menu item, closed by the close box: the row edit is dropped, the switch kept.
+        whenModal("FrmSetup", [](QWidget* w) {
+            auto* list = child<QListWidget>(w, "clbPrinter");
             QCOMPARE(list->item(2)->checkState(), Qt::Checked);
             list->item(2)->setCheckState(Qt::Unchecked);
-            child<QLineEdit>(&dlg, "edtCashVIP")->setText("50");
-            child<QCheckBox>(&dlg, "chkUpdate")->setChecked(false);
-            dlg.close(); // the close box: the row edit is dropped, the switch is kept
-            dm_->DbSetUp->cancel();
-        }
+            test::retype(w, "edtCashVIP", "50");
+            child<QCheckBox>(w, "chkUpdate")->setChecked(false);
+            w->close();
+        });
+        QVERIFY(openScreen("menuSetup", nullptr));
+        QCOMPARE(dm_->DbSetUp->state(), TableCursor::State::Browse);
         QCOMPARE(iniValue("Printer", "indx"), QStringLiteral("2"));
         QCOMPARE(iniValue("UPDATE", "AUTO"), QStringLiteral("0"));
         QCOMPARE(store::scalar(dm_->database, "SELECT CashVIP FROM Setup").toDouble(), 12.0);

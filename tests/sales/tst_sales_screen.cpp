@@ -13,6 +13,7 @@
 #include "store/store.h"
 #include "store_fixture.h"
 #include "widgets/db_grid.h"
+#include "widgets/screens.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -372,16 +373,18 @@ private slots:
         QTest::mouseClick(child<QLabel>(&screen, "lbBonusJanPay"), Qt::LeftButton);
         QVERIFY(!screen.deviceLogVisible());
 
-        QString name;
-        QStringList phone;
-        setOneCustomerSmsOpener([&](QWidget*, const QString& n, const QStringList& p) {
-            name = n;
-            phone = p;
-        });
-        screen.sendMessage();
-        setOneCustomerSmsOpener({});
-        QCOMPARE(name, QStringLiteral("김하나"));
-        QCOMPARE(phone, QStringList({"010", "1234", "5678"}));
+        // The text message screen is still to come: it says so, and would get the customer's
+        // name and the parts of the mobile number.
+        registerAllScreens();
+        QVERIFY(isScreenToCome("oneCustomerSms"));
+        QCOMPARE(test::modalsOpenedBy([&] { screen.sendMessage(); }), QStringList());
+        QCOMPARE(messages_->texts, QStringList{"준비 중인 기능입니다."});
+        const QVariantMap recipient = screen.messageRecipient();
+        QCOMPARE(recipient.value("name").toString(), QStringLiteral("김하나"));
+        QCOMPARE(recipient.value("phone").toStringList(), QStringList({"010", "1234", "5678"}));
+        goTo("000002"); // no mobile number
+        QCOMPARE(screen.messageRecipient().value("name").toString(), QStringLiteral("이두리"));
+        QCOMPARE(screen.messageRecipient().value("phone").toStringList(), QStringList());
     }
 };
 
