@@ -203,6 +203,64 @@ private slots:
         QVERIFY(VerifyPassword(q.value(4).toString(), "pw", PasswordKey()).ok);
     }
 
+    // Enter through each entry dialog of this part of the program and past its last box lands
+    // on the button that confirms it, and Enter there confirms.
+    void enterRunsThroughTheStaffDialog()
+    {
+        CurrentUserName = level::Master;
+        CurrentUserLevel = level::Master;
+        TFrmDamdang screen;
+        screen.show();
+        QStringList walk;
+        whenModal("FrmDamdangInput", [&](QWidget* w) {
+            test::clickInto(w, "edtName");
+            test::typeText(w, QStringLiteral("박지원"));
+            walk = test::enterWalk(w);
+            test::enter(w);
+        });
+        QTest::mouseClick(child<QToolButton>(&screen, "btnAdd"), Qt::LeftButton);
+        QCOMPARE(walk, QStringList({"edtBirthDay", "cbEm", "edtYBirthDay", "edtTel1", "edtTel2", "edtHandphone",
+                                    "cbLevel", "edtPasswd", "edtPasswd2", "btnOk"}));
+        QCOMPARE(store::scalar(dm_->database, "SELECT COUNT(*) FROM Damdang WHERE dName = ?", {QStringLiteral("박지원")})
+                     .toInt(),
+                 1);
+    }
+
+    void enterRunsThroughTheShopIdentity()
+    {
+        QStringList walk;
+        whenModal("FrmUser", [&](QWidget* w) {
+            test::clickInto(w, "edtSangho");
+            test::typeText(w, QStringLiteral("행복마트"));
+            walk = test::enterWalk(w);
+            test::enter(w);
+            test::esc(w);
+        });
+        QVERIFY(openScreen("menuUser", nullptr));
+        QCOMPARE(walk, QStringList({"edtSaNo", "edtUptae", "edtJongmok", "edtName", "edtTel", "edtFax", "edtPost",
+                                    "edtJuso1", "edtJuso2", "btnApply"}));
+        QCOMPARE(store::scalar(dm_->database, "SELECT Sangho FROM User").toString(), QStringLiteral("행복마트"));
+    }
+
+    void enterRunsThroughTheSettings()
+    {
+        setPrinterNamesOverride({"Receipt-80mm", "Office Laser"});
+        QStringList walk;
+        whenModal("FrmSetup", [&](QWidget* w) {
+            test::clickInto(w, "edtCashVIP");
+            test::press(w, Qt::Key_A, Qt::ControlModifier);
+            test::typeText(w, "7");
+            walk = test::enterWalk(w);
+            test::enter(w);
+            test::esc(w);
+        });
+        QVERIFY(openScreen("menuSetup", nullptr));
+        QCOMPARE(walk, QStringList({"edtCreditVIP", "edtCashGOLD", "edtCreditGOLD", "edtCashSILVER", "edtCreditSILVER",
+                                    "clbPrinter", "edtEventChk", "edtBackupChk", "edtBackupPath", "edtTitle",
+                                    "chkUpdate", "btnApply"}));
+        QCOMPARE(store::scalar(dm_->database, "SELECT CashVIP FROM Setup").toDouble(), 7.0);
+    }
+
     void shopIdentityIsOneRow()
     {
         {

@@ -273,6 +273,73 @@ private slots:
         QCOMPARE(customer("00001", "Juso11"), QStringLiteral("서울 강남구 역삼1동  "));
     }
 
+    // Enter through the customer dialog's first page and past its last box lands on "확인";
+    // Enter there saves.
+    void enterRunsThroughTheCustomerDialog()
+    {
+        test::addCustomer(*f_, "00001", QStringLiteral("김민수"));
+        test::refreshCursors(dm());
+        QList<QStringList> walks;
+        whenModal("FrmGoInput", [&](QWidget* w) {
+            test::clickInto(w, "cbgLevel");
+            walks << test::enterWalk(w, "edtPost1"); // Enter in the postal code looks it up
+            test::clickInto(w, "edtJuso12");
+            walks << test::enterWalk(w);
+            walks << QStringList{customer("00001", "Chuimi")};
+            test::clickInto(w, "edtChuimi");
+            test::typeText(w, QStringLiteral("등산"));
+            child<QPushButton>(w, "btnOk")->setFocus(Qt::TabFocusReason);
+            test::enter(w);
+        });
+        QVERIFY(EditCustomer(nullptr));
+        QCOMPARE(walks, (QList<QStringList>{{"edtgName", "edtTel1", "edtHandPhone", "edtBirthDay", "cbBEm", "edtNai",
+                                             "edtMarryDay", "cbMEm", "cbSex", "edtPost1"},
+                                            {"edtEmail", "edtChuimi", "cbDmto", "cbDmyn", "btnOk"},
+                                            {""}}));
+        QCOMPARE(customer("00001", "Chuimi"), QStringLiteral("등산"));
+    }
+
+    // The consultation: Enter from the date to the notes, where Enter starts a new line.
+    void enterRunsThroughTheConsultation()
+    {
+        test::addCustomer(*f_, "00007", QStringLiteral("상담고객"));
+        test::refreshCursors(dm());
+        QStringList walk;
+        QString notes;
+        whenModal("FrmYeyak", [&](QWidget* w) {
+            QCOMPARE(test::focusName(w), QStringLiteral("edtGDate"));
+            walk = test::enterWalk(w, "memBigo");
+            test::typeText(w, QStringLiteral("첫줄"));
+            test::enter(w);
+            test::typeText(w, QStringLiteral("둘째"));
+            notes = child<QPlainTextEdit>(w, "memBigo")->toPlainText();
+            test::esc(w);
+        });
+        QVERIFY(!NewConsultation(nullptr));
+        QCOMPARE(walk, QStringList({"edtYDate", "cbDamdang", "memBigo"}));
+        QCOMPARE(notes, QStringLiteral("첫줄\n둘째"));
+        QCOMPARE(f_->count("Yeyak"), 0);
+    }
+
+    // The postal code dialog: Enter to the end lands on "적용", and Enter there saves.
+    void enterRunsThroughThePostalCodeDialog()
+    {
+        TFrmZipcode screen;
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowActive(&screen));
+        QStringList walk;
+        whenModal("FrmZipcodeInput", [&](QWidget* w) {
+            test::clickInto(w, "edtSido");
+            test::typeText(w, QStringLiteral("서울"));
+            walk = test::enterWalk(w);
+            test::enter(w);
+        });
+        child<QToolButton>(&screen, "btnAdd")->click();
+        QCOMPARE(walk, QStringList({"edtGugun", "edtDong", "edtRi", "edtBunji", "edtiland", "edtabulk", "edtZipcode",
+                                    "btnOk"}));
+        QCOMPARE(test::field(*f_, "Zipcode", "Sido", "1 = 1", {}).toString(), QStringLiteral("서울"));
+    }
+
     void changeSavesAndRenumbersThenTheDialogGoesOn()
     {
         test::setSetup(*f_, "ReadEnd", 10);

@@ -318,6 +318,53 @@ private slots:
         QCOMPARE(f_->count("SangInOut"), 0);
     }
 
+    // Enter through the line of the entry dialog and past its last box (the sale price) lands
+    // on "추가" without adding anything; Esc then leaves nothing.
+    void enterRunsThroughTheEntryLine()
+    {
+        addProduct("000100001", "8800001000038", "녹차", 7);
+        TFrmSangInOut screen(nullptr, level::Master);
+        screen.show();
+        QList<QStringList> walks;
+        whenModal("FrmSangInoutInput", [&](QWidget* w) {
+            test::clickInto(w, "edtInPay");
+            walks << test::enterWalk(w, "edtSu"); // Enter in the quantity adds the line
+            test::clickInto(w, "cbPrn");
+            walks << test::enterWalk(w, "edtBarcode"); // Enter in the barcode looks it up
+            test::clickInto(w, "edtDanga");
+            walks << test::enterWalk(w);
+            walks << QStringList{QString::number(f_->count("SalesTmp"))};
+            test::esc(w);
+        });
+        screen.addMovements();
+        QCOMPARE(walks, (QList<QStringList>{{"edtSu"}, {"edtBarcode"}, {"btnAdd"}, {"0"}}));
+        QCOMPARE(f_->count("SalesTmp"), 0);
+        QCOMPARE(f_->count("SangInOut"), 0);
+    }
+
+    // The edit dialog: Enter from the price past the quantity lands on "적용", and Enter there
+    // applies.
+    void editDialogByKeys()
+    {
+        addProduct("000100001", "8800001000038", "녹차", 0);
+        record("매입", "000100001", 10, "0001", today_);
+        TFrmSangInOut screen(nullptr, level::Master);
+        screen.show();
+        selectRowWithNum(screen, store::scalar(f_->db(), "SELECT Num FROM SangInOut").toLongLong());
+        QStringList walk;
+        whenModal("FrmSangInOutEdit", [&](QWidget* w) {
+            test::clickInto(w, "edtDanga");
+            test::enter(w);
+            test::typeText(w, "4");
+            walk = test::enterWalk(w);
+            test::enter(w);
+        });
+        screen.editMovement();
+        QCOMPARE(walk, QStringList{"btnApply"});
+        QCOMPARE(stockOf("000100001"), 4);
+        QCOMPARE(store::scalar(f_->db(), "SELECT Su FROM SangInOut").toInt(), 4);
+    }
+
     void editDialogRefusesTextAndMovesStockByTheDifference()
     {
         addProduct("000100001", "8800001000038", "녹차", 0);
