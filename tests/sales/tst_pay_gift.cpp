@@ -84,7 +84,7 @@ private:
     }
     static void setMoney(QWidget* dialog, const char* name, const QString& text)
     {
-        child<QLineEdit>(dialog, name)->setText(text);
+        test::retype(dialog, name, text);
     }
     static void enterKey(QWidget* w, int key)
     {

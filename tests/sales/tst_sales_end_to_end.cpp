@@ -28,13 +28,11 @@ using kelda::test::whenModal;
 
 namespace {
 
+// Typed over what the box holds and ended with Enter.
 void typeInto(QWidget* dialog, const char* box, const QString& text)
 {
-    auto* edit = child<QLineEdit>(dialog, box);
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClicks(edit, text);
-    QTest::keyClick(edit, Qt::Key_Return);
+    test::retype(dialog, box, text);
+    test::enter(dialog);
 }
 
 } // namespace

@@ -95,12 +95,11 @@ private:
     // Fills the entry dialog's line from a barcode and adds it with the quantity.
     static void enterLine(QWidget* dialog, const QString& barcode, const QString& quantity)
     {
-        auto* edit = child<QLineEdit>(dialog, "edtBarcode");
-        edit->setText(barcode);
-        QTest::keyClick(edit, Qt::Key_Return);
-        auto* su = child<QLineEdit>(dialog, "edtSu");
-        su->setText(quantity);
-        QTest::keyClick(su, Qt::Key_Return); // Enter in the quantity adds the line
+        test::retype(dialog, "edtBarcode", barcode);
+        test::enter(dialog);
+        QCOMPARE(test::focusName(dialog), QStringLiteral("edtSu")); // a known barcode moves on
+        test::retype(dialog, "edtSu", quantity);
+        test::enter(dialog); // Enter in the quantity adds the line
     }
     void receive(TFrmSangInOut& screen, const QString& kind, const QString& barcode, const QString& quantity)
     {
