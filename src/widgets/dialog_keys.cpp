@@ -2,15 +2,23 @@
 
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QWidget>
 
 namespace kelda::ui {
 
-DialogKeys::DialogKeys(QWidget* window) : QObject(window), window_(window) {}
+DialogKeys::DialogKeys(QWidget* window) : QObject(window), window_(window)
+{
+    // Enter that no control took reaches the window: here it presses the focused button or
+    // moves on, instead of pressing the dialog's default button from wherever it was typed.
+    window_->installEventFilter(this);
+}
 
 void DialogKeys::watch(QWidget* widget)
 {
@@ -24,7 +32,8 @@ void DialogKeys::install(bool listArrowsMove)
     for (QWidget* w : window_->findChildren<QWidget*>()) {
         if (qobject_cast<QLineEdit*>(w) && qobject_cast<QComboBox*>(w->parentWidget()))
             continue; // the combo box itself is watched
-        if (qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractSpinBox*>(w)) {
+        if (qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractSpinBox*>(w)
+            || qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w)) {
             inputs_.insert(w);
             watch(w);
         }
@@ -80,6 +89,8 @@ void DialogKeys::moveNext(QWidget* from)
             return;
         }
     }
+    // Past the last input of the list (or from a control not on it): on along the Tab order.
+    focusNext(from);
 }
 
 void DialogKeys::movePrevious(QWidget* from)
@@ -101,11 +112,36 @@ bool DialogKeys::moves(QWidget* widget) const
     return inputs_.contains(widget);
 }
 
+bool DialogKeys::windowKey(QKeyEvent* key)
+{
+    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+        return false;
+    if (key->key() == Qt::Key_F9 && f9_) {
+        const auto action = f9_;
+        action();
+        return true;
+    }
+    if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+        return false;
+    QWidget* focus = window_->focusWidget();
+    if (!focus || focus == window_)
+        return true; // nothing to press or to leave
+    if (auto* button = qobject_cast<QPushButton*>(focus)) {
+        if (button->isEnabled())
+            button->click();
+        return true;
+    }
+    moveNext(focus);
+    return true;
+}
+
 bool DialogKeys::eventFilter(QObject* watched, QEvent* event)
 {
     auto* w = qobject_cast<QWidget*>(watched);
     if (!w)
         return false;
+    if (w == window_)
+        return event->type() == QEvent::KeyPress && windowKey(static_cast<QKeyEvent*>(event));
     if (event->type() == QEvent::MouseButtonDblClick) {
         if (const auto it = doubleClick_.constFind(w); it != doubleClick_.cend()) {
             const auto action = it.value(); // the action may replace the table
@@ -122,9 +158,10 @@ bool DialogKeys::eventFilter(QObject* watched, QEvent* event)
     const auto* key = static_cast<QKeyEvent*>(event);
     if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
         return false;
-    // In a list box of the whole window the arrows choose, unless told otherwise; in a given
-    // list of inputs they always move.
-    const bool arrowsMove = !combo || listArrowsMove_ || !order_.isEmpty();
+    // In a list box or a radio button of the whole window the arrows choose, unless told
+    // otherwise; in a given list of inputs they always move.
+    const bool chooses = combo || qobject_cast<QRadioButton*>(w);
+    const bool arrowsMove = !chooses || listArrowsMove_ || !order_.isEmpty();
     switch (key->key()) {
     case Qt::Key_F9:
         if (f9_) {

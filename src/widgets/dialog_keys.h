@@ -4,9 +4,15 @@
 // instead of moving; a double click may run an action too; F9 runs the dialog's OK when one is
 // set; Esc stays the dialog's own cancel.
 //
-// The inputs are either every text box, list box and spin box of the window, moving along its
-// Tab order (install), or a given list, moving along that list and skipping what is disabled or
-// hidden (setOrder). A window may have several lists, each with its own DialogKeys.
+// The inputs are either every text box, list box, spin box, check box and radio button of the
+// window, moving along its Tab order (install), or a given list, moving along that list and
+// skipping what is disabled or hidden (setOrder); past the last one of a list Enter goes on to
+// the next control of the Tab order, usually the confirming button. A window may have several
+// lists, each with its own DialogKeys.
+//
+// Enter presses a push button only when the button itself has the focus: no button is pressed
+// by Enter anywhere else in the window, whatever its default. Enter on any other control that
+// does not take it (a check box, a radio button, a list) moves on like Tab.
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -14,6 +20,7 @@
 
 #include <functional>
 
+class QKeyEvent;
 class QWidget;
 
 namespace kelda::ui {
@@ -23,8 +30,8 @@ class DialogKeys : public QObject {
 public:
     explicit DialogKeys(QWidget* window);
 
-    // Watches every input of the window; call after the controls exist. In list boxes the
-    // arrows keep their list meaning unless listArrowsMove.
+    // Watches every input of the window; call after the controls exist. In list boxes and
+    // radio buttons the arrows keep their meaning (choosing) unless listArrowsMove.
     void install(bool listArrowsMove = false);
     // Watches these inputs only, moving along the list.
     void setOrder(const QList<QWidget*>& widgets);
@@ -47,6 +54,7 @@ protected:
 private:
     void watch(QWidget* widget);
     bool moves(QWidget* widget) const;
+    bool windowKey(QKeyEvent* key);
 
     QWidget* window_;
     bool listArrowsMove_ = false;

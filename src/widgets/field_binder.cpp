@@ -115,10 +115,10 @@ void FieldBinder::store()
     }
 }
 
-QPushButton* makeButton(QWidget* parent, const char* name, const QString& text, bool enterPresses)
+QPushButton* makeButton(QWidget* parent, const char* name, const QString& text)
 {
     auto* b = named(new QPushButton(text, parent), name);
-    b->setAutoDefault(enterPresses);
+    b->setAutoDefault(false);
     return b;
 }
 

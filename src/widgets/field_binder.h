@@ -75,9 +75,9 @@ template <typename W> W* named(W* widget, const char* name)
     return widget;
 }
 
-// A push button with its object name. Enter presses it only when asked (enterPresses): in the
-// entry dialogs Enter moves between the inputs.
-QPushButton* makeButton(QWidget* parent, const char* name, const QString& text, bool enterPresses = false);
+// A push button with its object name that is never the dialog's default: Enter presses it only
+// when it has the focus, and elsewhere in an entry dialog moves between the inputs.
+QPushButton* makeButton(QWidget* parent, const char* name, const QString& text);
 
 // The right-aligned confirm and cancel buttons of an entry dialog ("btnOk", "btnCancel").
 // Enter never presses them: it moves between the inputs.

@@ -1,17 +1,31 @@
 #include "widgets/screens.h"
 
+#include "widgets/messages.h"
+
 #include <QHash>
+#include <QSet>
 
 namespace kelda::ui {
 namespace {
-QHash<QString, ScreenOpener>& registry()
+QHash<QString, ScreenOpenerWithArgs>& registry()
 {
-    static QHash<QString, ScreenOpener> r;
+    static QHash<QString, ScreenOpenerWithArgs> r;
     return r;
+}
+
+QSet<QString>& toCome()
+{
+    static QSet<QString> names;
+    return names;
 }
 } // namespace
 
 void registerScreen(const QString& name, ScreenOpener opener)
+{
+    registry().insert(name, [opener = std::move(opener)](QWidget* owner, const QVariantMap&) { opener(owner); });
+}
+
+void registerScreenWithArgs(const QString& name, ScreenOpenerWithArgs opener)
 {
     registry().insert(name, std::move(opener));
 }
@@ -21,13 +35,36 @@ bool hasScreen(const QString& name)
     return registry().contains(name);
 }
 
-bool openScreen(const QString& name, QWidget* owner)
+bool openScreen(const QString& name, QWidget* owner, const QVariantMap& args)
 {
     const auto it = registry().constFind(name);
     if (it == registry().constEnd())
         return false;
-    it.value()(owner);
+    const ScreenOpenerWithArgs opener = it.value(); // the screen may register others meanwhile
+    opener(owner, args);
     return true;
+}
+
+void registerScreensToCome(const QStringList& names)
+{
+    for (const QString& name : names)
+        toCome().insert(name);
+}
+
+bool isScreenToCome(const QString& name)
+{
+    return toCome().contains(name) && !hasScreen(name);
+}
+
+bool openScreenOrSay(const QString& name, QWidget* owner, const QVariantMap& args)
+{
+    if (openScreen(name, owner, args))
+        return true;
+    if (isScreenToCome(name))
+        ShowMessage(owner, QStringLiteral("준비 중인 기능입니다."));
+    else
+        ShowError(owner, QStringLiteral("등록되지 않은 화면입니다: ") + name);
+    return false;
 }
 
 } // namespace kelda::ui

@@ -2,9 +2,10 @@
 // exactly as it was: fractional money and rates, and list values the dialog does not offer,
 // come back as they were stored. Each dialog is opened the way the program opens it (its
 // screen from the screen registry) and confirmed with the dialog's own keys or buttons.
-#include "../stock/stock_screen_support.h"
 #include "app/frame.h"
+#include "dialog_driver.h"
 #include "platform/ini_file.h"
+#include "qtest_main.h"
 #include "staff/session.h"
 #include "store/clock.h"
 #include "store/dm.h"
@@ -230,7 +231,14 @@ private:
                  clickRow(s, "DBGrid");
                  click(s, "btnSales");
              },
-             "FrmSalesInPut", {},
+             "FrmSalesInPut",
+             // The entry empties the cart as it opens: the line comes in afterwards.
+             [](QWidget*) {
+                 store::exec(Dm->database,
+                             "INSERT INTO SalesTmp (SangCode, BarCode, SangName, InPay, Danga, Su, DcRate, DcPay, SumPay) "
+                             "VALUES ('000100001', '8800001000011', '녹차', 1234.5, 333.33, 3, 12.25, 100.5, 999.99)");
+                 Dm->DbSalesTemp->refresh();
+             },
              [](QWidget* d) {
                  clickRow(d, "DBGrid1");
                  key(child<QWidget>(d, "DBGrid1"), Qt::Key_Return);
@@ -283,12 +291,6 @@ private slots:
         const Case c = cases().at(index);
         // The cart of the sale entry holds a line with a fractional price, rate and discount
         // (left there as a crash leaves it: the entry shows it).
-        if (QByteArray(c.name) == "cart line") {
-            f_->sql("INSERT INTO SalesTmp (SangCode, BarCode, SangName, InPay, Danga, Su, DcRate, DcPay, SumPay) VALUES "
-                    "('000100001', '8800001000011', '녹차', 1234.5, 333.33, 3, 12.25, 100.5, 999.99)");
-            Dm->DbSalesTemp->refresh();
-        }
-
         QString before = dump(f_->db());
         QString after;
         bool screenShown = false, dialogShown = false, dialogClosed = false, screenClosed = false;
@@ -334,10 +336,14 @@ private slots:
         QVERIFY2(dialogShown, c.dialogObject);
         QVERIFY2(dialogClosed, "the dialog stayed open");
         QVERIFY2(screenClosed, "the screen stayed open");
-        QCOMPARE(messages_, QStringList());
+        // Leaving a sale entry whose cart holds lines asks first; nothing else may speak.
+        const QStringList expected = QByteArray(c.name) == "cart line"
+                                         ? QStringList{QStringLiteral("입력한 상품 내역이 있습니다.\r\r저장하지 않고 닫을까요?")}
+                                         : QStringList();
+        QCOMPARE(messages_, expected);
         QVERIFY2(after == before, qPrintable(differences(before, after)));
     }
 };
 
-QTEST_MAIN(TestConfirmUnchanged)
+KELDA_QTEST_MAIN(TestConfirmUnchanged)
 #include "tst_confirm_unchanged.moc"

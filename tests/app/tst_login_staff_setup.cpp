@@ -1,8 +1,9 @@
 // The login, the staff screens, the shop identity and the settings dialog, driven by their
 // controls' names.
-#include "../stock/stock_screen_support.h"
 #include "app/ui/frm_setup.h"
 #include "app/ui/frm_user.h"
+#include "dialog_driver.h"
+#include "fixed_clock.h"
 #include "platform/ini_file.h"
 #include "platform/ui/printers.h"
 #include "qtest_main.h"
@@ -14,7 +15,6 @@
 #include "store/create_db.h"
 #include "store/dm.h"
 #include "store/store.h"
-#include "fixed_clock.h"
 #include "temp_home.h"
 #include "type_text.h"
 #include "widgets/db_grid.h"
@@ -36,30 +36,12 @@
 using namespace kelda;
 using namespace kelda::ui;
 
+using test::child;
+using test::whenModal;
+
 namespace {
 
 const QString kChangeInitialPassword = QStringLiteral("초기 비밀번호로 로그인했습니다.\r\r비밀번호를 지금 바꾸시겠습니까?");
-
-template <typename T> T* child(QWidget* w, const char* name)
-{
-    T* c = w->findChild<T*>(QString::fromLatin1(name));
-    if (!c)
-        qFatal("no child %s", name);
-    return c;
-}
-
-// Runs f on the modal dialog that the next action opens, once it is shown.
-void onNextModal(std::function<void(QWidget*)> f)
-{
-    QTimer::singleShot(0, [f] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal) {
-            QTimer::singleShot(20, [f] { onNextModal(f); });
-            return;
-        }
-        f(modal);
-    });
-}
 
 } // namespace
 
@@ -94,8 +76,11 @@ private slots:
         CurrentUserLevel.clear();
     }
 
+    void initTestCase() { registerAllScreens(); }
+
     void cleanup()
     {
+        test::endDialogs();
         setMessageHandler({});
         resetPrinterNamesOverride();
         dm_.reset();
@@ -233,7 +218,7 @@ private slots:
 
         QVERIFY(staff.locate("dName", "clerk"));
         bool levelGreyed = false;
-        onNextModal([&](QWidget* dlg) {
+        whenModal("FrmDamdangInput", [&](QWidget* dlg) {
             levelGreyed = !child<QComboBox>(dlg, "cbLevel")->isEnabled();
             // Only the confirmation filled in: refused, the dialog stays.
             child<QLineEdit>(dlg, "edtPasswd2")->setText("new");
@@ -260,7 +245,7 @@ private slots:
         CurrentUserName = level::Master;
         CurrentUserLevel = level::Master;
         TFrmDamdang screen;
-        onNextModal([&](QWidget* dlg) {
+        whenModal("FrmDamdangInput", [&](QWidget* dlg) {
             child<QLineEdit>(dlg, "edtName")->setText(QStringLiteral("이영희"));
             child<QLineEdit>(dlg, "edtBirthDay")->setText("19901215");
             auto* em = child<QComboBox>(dlg, "cbEm");
@@ -290,7 +275,7 @@ private slots:
         TFrmDamdang screen;
         bool refused = false;
         bool closed = false;
-        onNextModal([&](QWidget* dlg) {
+        whenModal("FrmDamdangInput", [&](QWidget* dlg) {
             QTest::keyClicks(child<QLineEdit>(dlg, "edtName"), "clerk");
             auto* birth = child<QLineEdit>(dlg, "edtBirthDay");
             birth->setFocus();
@@ -358,6 +343,69 @@ private slots:
         QVERIFY(VerifyPassword(stored, "pw", PasswordKey()).ok);
     }
 
+    // Enter through each entry dialog of this part of the program and past its last box lands
+    // on the button that confirms it, and Enter there confirms.
+    void enterRunsThroughTheStaffDialog()
+    {
+        CurrentUserName = level::Master;
+        CurrentUserLevel = level::Master;
+        TFrmDamdang screen;
+        screen.show();
+        QStringList walk;
+        whenModal("FrmDamdangInput", [&](QWidget* w) {
+            // A member needs a password: typed first, then the walk from the name on.
+            test::clickInto(w, "edtPasswd");
+            test::typeText(w, "pw");
+            test::clickInto(w, "edtPasswd2");
+            test::typeText(w, "pw");
+            test::clickInto(w, "edtName");
+            test::typeText(w, QStringLiteral("박지원"));
+            walk = test::enterWalk(w);
+            test::enter(w);
+        });
+        QTest::mouseClick(child<QToolButton>(&screen, "btnAdd"), Qt::LeftButton);
+        QCOMPARE(walk, QStringList({"edtBirthDay", "cbEm", "edtYBirthDay", "edtTel1", "edtTel2", "edtHandphone",
+                                    "cbLevel", "edtPasswd", "edtPasswd2", "btnOk"}));
+        QCOMPARE(store::scalar(dm_->database, "SELECT COUNT(*) FROM Damdang WHERE dName = ?", {QStringLiteral("박지원")})
+                     .toInt(),
+                 1);
+    }
+
+    void enterRunsThroughTheShopIdentity()
+    {
+        QStringList walk;
+        whenModal("FrmUser", [&](QWidget* w) {
+            test::clickInto(w, "edtSangho");
+            test::typeText(w, QStringLiteral("행복마트"));
+            walk = test::enterWalk(w);
+            test::enter(w);
+            test::esc(w);
+        });
+        QVERIFY(openScreen("menuUser", nullptr));
+        QCOMPARE(walk, QStringList({"edtSaNo", "edtUptae", "edtJongmok", "edtName", "edtTel", "edtFax", "edtPost",
+                                    "edtJuso1", "edtJuso2", "btnApply"}));
+        QCOMPARE(store::scalar(dm_->database, "SELECT Sangho FROM User").toString(), QStringLiteral("행복마트"));
+    }
+
+    void enterRunsThroughTheSettings()
+    {
+        setPrinterNamesOverride({"Receipt-80mm", "Office Laser"});
+        QStringList walk;
+        whenModal("FrmSetup", [&](QWidget* w) {
+            test::clickInto(w, "edtCashVIP");
+            test::press(w, Qt::Key_A, Qt::ControlModifier);
+            test::typeText(w, "7");
+            walk = test::enterWalk(w);
+            test::enter(w);
+            test::esc(w);
+        });
+        QVERIFY(openScreen("menuSetup", nullptr));
+        QCOMPARE(walk, QStringList({"edtCreditVIP", "edtCashGOLD", "edtCreditGOLD", "edtCashSILVER", "edtCreditSILVER",
+                                    "clbPrinter", "edtEventChk", "edtBackupChk", "edtBackupPath", "edtTitle",
+                                    "chkUpdate", "btnApply"}));
+        QCOMPARE(store::scalar(dm_->database, "SELECT CashVIP FROM Setup").toDouble(), 7.0);
+    }
+
     void shopIdentityIsOneRow()
     {
         {
@@ -366,14 +414,16 @@ private slots:
             child<QLineEdit>(&dlg, "edtSangho")->setText(QStringLiteral("행복마트"));
             QTest::mouseClick(child<QPushButton>(&dlg, "btnApply"), Qt::LeftButton);
         }
-        {
-            TFrmUser dlg;
-            dlg.show();
-            QCOMPARE(child<QLineEdit>(&dlg, "edtSangho")->text(), QStringLiteral("행복마트"));
-            child<QLineEdit>(&dlg, "edtSangho")->setText(QStringLiteral("바뀐마트"));
-            dlg.reject();
-            dm_->DbUser->cancel();
-        }
+        // Typed over and closed with Esc from the menu item: the program drops the change.
+        QString shown;
+        whenModal("FrmUser", [&](QWidget* w) {
+            shown = child<QLineEdit>(w, "edtSangho")->text();
+            test::retype(w, "edtSangho", QStringLiteral("바뀐마트"));
+            test::esc(w);
+        });
+        QVERIFY(openScreen("menuUser", nullptr));
+        QCOMPARE(shown, QStringLiteral("행복마트"));
+        QCOMPARE(dm_->DbUser->state(), TableCursor::State::Browse);
         QCOMPARE(store::scalar(dm_->database, "SELECT COUNT(*) FROM User").toInt(), 1);
         QCOMPARE(store::scalar(dm_->database, "SELECT Sangho FROM User").toString(), QStringLiteral("행복마트"));
     }
@@ -396,17 +446,17 @@ private slots:
         QCOMPARE(iniValue("UPDATE", "AUTO"), QStringLiteral("1"));
         QCOMPARE(store::scalar(dm_->database, "SELECT CashVIP FROM Setup").toDouble(), 12.0);
 
-        {
-            TFrmSetup dlg;
-            dlg.show();
-            auto* list = child<QListWidget>(&dlg, "clbPrinter");
+        // From the menu item, closed by the close box: the row edit is dropped, the switch kept.
+        whenModal("FrmSetup", [](QWidget* w) {
+            auto* list = child<QListWidget>(w, "clbPrinter");
             QCOMPARE(list->item(2)->checkState(), Qt::Checked);
             list->item(2)->setCheckState(Qt::Unchecked);
-            child<QLineEdit>(&dlg, "edtCashVIP")->setText("50");
-            child<QCheckBox>(&dlg, "chkUpdate")->setChecked(false);
-            dlg.close(); // the close box: the row edit is dropped, the switch is kept
-            dm_->DbSetUp->cancel();
-        }
+            test::retype(w, "edtCashVIP", "50");
+            child<QCheckBox>(w, "chkUpdate")->setChecked(false);
+            w->close();
+        });
+        QVERIFY(openScreen("menuSetup", nullptr));
+        QCOMPARE(dm_->DbSetUp->state(), TableCursor::State::Browse);
         QCOMPARE(iniValue("Printer", "indx"), QStringLiteral("2"));
         QCOMPARE(iniValue("UPDATE", "AUTO"), QStringLiteral("0"));
         QCOMPARE(store::scalar(dm_->database, "SELECT CashVIP FROM Setup").toDouble(), 12.0);

@@ -1,14 +1,14 @@
 // The main window driven as a user would: menus, status panels, access levels, banners,
 // pictures and the backup reminder at close.
-#include "../stock/stock_screen_support.h"
 #include "app/frame.h"
 #include "app/ui/frm_main.h"
+#include "dialog_driver.h"
+#include "fixed_clock.h"
 #include "platform/ini_file.h"
 #include "qtest_main.h"
 #include "staff/session.h"
 #include "store/create_db.h"
 #include "store/dm.h"
-#include "fixed_clock.h"
 #include "temp_home.h"
 #include "text/text_utils.h"
 #include "type_text.h"
@@ -38,6 +38,7 @@ private:
     std::unique_ptr<TDm> dm_;
     QStringList messages_;
     int confirmations_ = 0;
+    bool answer_ = false;
 
     void login(const QString& name, const QString& lvl)
     {
@@ -56,15 +57,19 @@ private slots:
             messages_.append(text);
             if (kind == MessageKind::Confirmation)
                 ++confirmations_;
-            return false;
+            return answer_;
         });
+        answer_ = false;
         CreateDB();
         dm_ = std::make_unique<TDm>();
         login(level::Master, level::Master);
     }
 
+    void initTestCase() { registerAllScreens(); }
+
     void cleanup()
     {
+        test::endDialogs();
         setMessageHandler({});
         dm_.reset();
         home_.reset();
@@ -160,19 +165,73 @@ private slots:
 
     void forbiddenScreenStaysClosedEvenWhenItsItemIsTriggered()
     {
-        int opened = 0;
-        registerScreen(QStringLiteral("menuAccount"), [&](QWidget*) { ++opened; });
         login(QStringLiteral("김직원"), level::Restricted);
         TFrmMain w;
         w.firstActivation();
-        QAction* item = w.menuItem("menuAccount");
+        QAction* item = w.menuItem("menuImport");
         item->setEnabled(true); // a second path that skips the greyed item
-        item->trigger();
-        QCOMPARE(opened, 0);
+        QCOMPARE(test::modalsOpenedBy([item] { item->trigger(); }), QStringList());
         QCOMPARE(messages_.last(), QStringLiteral("사용 권한이 없습니다."));
         login(level::Master, level::Master);
+        QString caption;
+        test::whenModal("FrmSangInOut", [&](QWidget* screen) {
+            caption = screen->windowTitle();
+            test::esc(screen);
+        });
         item->trigger();
-        QCOMPARE(opened, 1);
+        QCOMPARE(caption, QStringLiteral("상품 입고 반품"));
+    }
+
+    // Every item of the main menu opens its screen, or is on the program's list of screens
+    // still to come and says so; none opens nothing silently.
+    void everyMenuItemOpensItsScreenOrSaysItIsToCome()
+    {
+        const QHash<QString, QString> captions = {
+            {"menuImport", "상품 입고 반품"}, {"menuSales", "상품 판매"},       {"menuLogoff", "로그인"},
+            {"menuCompany", "입고처 등록"},   {"menuSangpum", "상품 등록"},     {"menuSaunpum", "사은품 등록"},
+            {"menuDamdang", "담당자 관리"},   {"menuZipcode", "우편번호 "},     {"menuUser", "사용자 정보"},
+            {"menuSetup", "기초설정"},        {"menuEventDay", "금년 생일 정리"}, {"menuAbout", "프로그램 정보"}};
+        const QString toCome = QStringLiteral("준비 중인 기능입니다.");
+        answer_ = true; // "download it?" after "도움말" and "프로그램 업데이트"
+        TFrmMain w;
+        w.show();
+        w.firstActivation();
+        QStringList items, opened, said;
+        for (QAction* top : w.menuBar()->actions()) {
+            for (QAction* item : top->menu()->actions()) {
+                const QString name = item->objectName();
+                if (name == "menuQuit")
+                    continue; // below, last
+                items << name;
+                messages_.clear();
+                if (captions.contains(name)) {
+                    QVERIFY2(hasScreen(name) && !isScreenToCome(name), qPrintable(name));
+                    QString caption;
+                    test::whenModal(QString(), [&](QWidget* screen) {
+                        caption = screen->windowTitle();
+                        test::esc(screen);
+                    });
+                    item->trigger();
+                    QCOMPARE(caption, captions.value(name));
+                    opened << name;
+                } else {
+                    QCOMPARE(test::modalsOpenedBy([item] { item->trigger(); }), QStringList());
+                    QVERIFY2(!messages_.isEmpty() && messages_.last() == toCome, qPrintable(name + ": " + messages_.join('|')));
+                    said << name;
+                }
+            }
+        }
+        // What says so is on the list (directly, or through the download it offers).
+        for (const QString& name : said)
+            QVERIFY2(isScreenToCome(name) || name == "menuHelp" || name == "menuUpdate", qPrintable(name));
+        QCOMPARE(opened.size(), captions.size());
+        QCOMPARE(items.size() + 1, 24);
+        QVERIFY(isScreenToCome("helpDownload"));
+        QVERIFY(isScreenToCome("menuUtilDown"));
+
+        // "종료" closes the window.
+        w.menuItem("menuQuit")->trigger();
+        QVERIFY(!w.isVisible());
     }
 
     void bannersOnlyForNurimo()
@@ -205,11 +264,12 @@ private slots:
         QCOMPARE(w.findChild<QLabel*>("Image1")->pixmap().size(), QSize(64, 48));
     }
 
+    // The automatic backup is still to come: when due, closing says so (and notes the date).
     void closeOffersTheBackupWhenDue()
     {
         test::FixedClock clock(QDate(2031, 7, 14));
-        int offered = 0;
-        registerScreen(QStringLiteral("autoBackup"), [&](QWidget*) { ++offered; });
+        QVERIFY(isScreenToCome("autoBackup"));
+        const QString offer = QStringLiteral("준비 중인 기능입니다.");
         dm_->DbSetUp->edit();
         dm_->DbSetUp->setValue("BackupDate", DateText(QDate(2031, 7, 14).addDays(-3)));
         dm_->DbSetUp->post();
@@ -217,9 +277,10 @@ private slots:
             TFrmMain w;
             w.show();
             w.firstActivation();
+            messages_.clear();
             w.close();
         }
-        QCOMPARE(offered, 1); // BackupChk 0: every close
+        QCOMPARE(messages_, QStringList{offer}); // BackupChk 0: every close
         QCOMPARE(dm_->DbSetUp->text("BackupDate"), DateText(QDate(2031, 7, 14)));
 
         LoggedIn = false; // a cancelled "사용자 변경" skips the reminder
@@ -228,9 +289,10 @@ private slots:
         dm_->DbSetUp->post();
         {
             TFrmMain w;
+            messages_.clear();
             w.close();
         }
-        QCOMPARE(offered, 1);
+        QVERIFY(messages_.isEmpty());
     }
 
     void captionFollowsTheShopNameAtOnce()

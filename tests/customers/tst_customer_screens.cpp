@@ -7,6 +7,7 @@
 #include "customers/ui/frm_go_input.h"
 #include "customers/ui/frm_yeyak.h"
 #include "customers/ui/frm_zipcode.h"
+#include "dialog_driver.h"
 #include "platform/ini_file.h"
 #include "qtest_main.h"
 #include "store/clock.h"
@@ -40,60 +41,15 @@ using namespace kelda::ui;
 
 namespace {
 
-template <typename T> T* child(QWidget* parent, const char* name)
-{
-    T* w = parent->findChild<T*>(QString::fromLatin1(name));
-    if (!w)
-        qFatal("no %s", name);
-    return w;
-}
+using test::child;
+using test::closeModals;
+using test::whenModal;
 
 // The offscreen platform does not hand activation back reliably between nested dialogs.
 void activate(QWidget* w)
 {
     QApplication::setActiveWindow(w);
     QTest::qWaitForWindowActive(w, 500);
-}
-
-void closeModals()
-{
-    for (int i = 0; i < 10 && QApplication::activeModalWidget(); ++i) {
-        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
-            d->reject();
-        else
-            QApplication::activeModalWidget()->close();
-    }
-}
-
-// Runs the action on the modal dialog with this object name once it shows; after a failed
-// check, or when none shows, closes what is up so that the test ends instead of hanging.
-void whenModal(const QString& objectName, std::function<void(QWidget*)> action)
-{
-    auto* timer = new QTimer;
-    auto* clock = new QElapsedTimer;
-    clock->start();
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [=] {
-        QWidget* w = QApplication::activeModalWidget();
-        if (w && w->objectName() == objectName && w->isVisible()) {
-            timer->stop();
-            timer->deleteLater();
-            delete clock;
-            activate(w);
-            action(w);
-            if (QTest::currentTestFailed())
-                closeModals();
-            return;
-        }
-        if (clock->elapsed() > 10000) {
-            timer->stop();
-            timer->deleteLater();
-            delete clock;
-            qWarning("no modal dialog %s", qPrintable(objectName));
-            closeModals();
-        }
-    });
-    timer->start();
 }
 
 void pressKey(QWidget* w, int key, const QString& text = {})
@@ -157,7 +113,7 @@ private slots:
 
     void cleanup()
     {
-        closeModals();
+        test::endDialogs();
         setMessageHandler({});
         f_.reset();
         setClock(std::nullopt);
@@ -381,6 +337,73 @@ private slots:
         QVERIFY(EditCustomer(nullptr));
         QCOMPARE(customer("00001", "Post1"), QString("135081"));
         QCOMPARE(customer("00001", "Juso11"), QStringLiteral("서울 강남구 역삼1동  "));
+    }
+
+    // Enter through the customer dialog's first page and past its last box lands on "확인";
+    // Enter there saves.
+    void enterRunsThroughTheCustomerDialog()
+    {
+        test::addCustomer(*f_, "00001", QStringLiteral("김민수"));
+        test::refreshCursors(dm());
+        QList<QStringList> walks;
+        whenModal("FrmGoInput", [&](QWidget* w) {
+            test::clickInto(w, "cbgLevel");
+            walks << test::enterWalk(w, "edtPost1"); // Enter in the postal code looks it up
+            test::clickInto(w, "edtJuso12");
+            walks << test::enterWalk(w);
+            walks << QStringList{customer("00001", "Chuimi")};
+            test::clickInto(w, "edtChuimi");
+            test::typeText(w, QStringLiteral("등산"));
+            child<QPushButton>(w, "btnOk")->setFocus(Qt::TabFocusReason);
+            test::enter(w);
+        });
+        QVERIFY(EditCustomer(nullptr));
+        QCOMPARE(walks, (QList<QStringList>{{"edtgName", "edtTel1", "edtHandPhone", "edtBirthDay", "cbBEm", "edtNai",
+                                             "edtMarryDay", "cbMEm", "cbSex", "edtPost1"},
+                                            {"edtEmail", "edtChuimi", "cbDmto", "cbDmyn", "btnOk"},
+                                            {""}}));
+        QCOMPARE(customer("00001", "Chuimi"), QStringLiteral("등산"));
+    }
+
+    // The consultation: Enter from the date to the notes, where Enter starts a new line.
+    void enterRunsThroughTheConsultation()
+    {
+        test::addCustomer(*f_, "00007", QStringLiteral("상담고객"));
+        test::refreshCursors(dm());
+        QStringList walk;
+        QString notes;
+        whenModal("FrmYeyak", [&](QWidget* w) {
+            QCOMPARE(test::focusName(w), QStringLiteral("edtGDate"));
+            walk = test::enterWalk(w, "memBigo");
+            test::typeText(w, QStringLiteral("첫줄"));
+            test::enter(w);
+            test::typeText(w, QStringLiteral("둘째"));
+            notes = child<QPlainTextEdit>(w, "memBigo")->toPlainText();
+            test::esc(w);
+        });
+        QVERIFY(!NewConsultation(nullptr));
+        QCOMPARE(walk, QStringList({"edtYDate", "cbDamdang", "memBigo"}));
+        QCOMPARE(notes, QStringLiteral("첫줄\n둘째"));
+        QCOMPARE(f_->count("Yeyak"), 0);
+    }
+
+    // The postal code dialog: Enter to the end lands on "적용", and Enter there saves.
+    void enterRunsThroughThePostalCodeDialog()
+    {
+        TFrmZipcode screen;
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowActive(&screen));
+        QStringList walk;
+        whenModal("FrmZipcodeInput", [&](QWidget* w) {
+            test::clickInto(w, "edtSido");
+            test::typeText(w, QStringLiteral("서울"));
+            walk = test::enterWalk(w);
+            test::enter(w);
+        });
+        child<QToolButton>(&screen, "btnAdd")->click();
+        QCOMPARE(walk, QStringList({"edtGugun", "edtDong", "edtRi", "edtBunji", "edtiland", "edtabulk", "edtZipcode",
+                                    "btnOk"}));
+        QCOMPARE(test::field(*f_, "Zipcode", "Sido", "1 = 1", {}).toString(), QStringLiteral("서울"));
     }
 
     void changeSavesAndRenumbersThenTheDialogGoesOn()

@@ -1,7 +1,7 @@
 // The receivable payment and gift dialogs driven by their controls' names on a real store:
 // what one payment or one gift writes into Pay, Sales and the customer, the points warning,
 // refused amounts, cancelling, and the chosen-gift work table.
-#include "../stock/stock_screen_support.h"
+#include "dialog_driver.h"
 #include "qtest_main.h"
 #include "sales/transactions.h"
 #include "sales/ui/frm_in_pay.h"
@@ -32,6 +32,7 @@ using kelda::test::child;
 namespace {
 
 const QString kToday = QStringLiteral("2026-03-05");
+const QString kPointsShort = QStringLiteral("현재 적립금액이 부족합니다.\r\r계속 진행하시겠습니까?");
 
 } // namespace
 
@@ -84,7 +85,7 @@ private:
     }
     static void setMoney(QWidget* dialog, const char* name, const QString& text)
     {
-        child<QLineEdit>(dialog, name)->setText(text);
+        test::retype(dialog, name, text);
     }
     static void enterKey(QWidget* w, int key)
     {
@@ -101,7 +102,7 @@ private slots:
     }
     void cleanup()
     {
-        test::closeModals();
+        test::endDialogs();
         messages_.reset();
         f_.reset();
         setClock(std::nullopt);
@@ -252,6 +253,83 @@ private slots:
         QCOMPARE(customerField("MiPay"), 30000 - points);
     }
 
+    // Enter through the boxes, a remark typed in Hangul, and Enter on "확인" confirms.
+    void enterToTheEndConfirms()
+    {
+        addCustomer("00001", "김하나", 30000, 8000);
+        test::whenModal("FrmInPay", [](QWidget* w) {
+            QCOMPARE(test::focusName(w), QStringLiteral("edtCardPay"));
+            test::retype(w, "edtCardPay", "5000");
+            test::enter(w);
+            QCOMPARE(test::focusName(w), QStringLiteral("edtCardSa"));
+            test::enter(w);
+            QCOMPARE(test::focusName(w), QStringLiteral("edtCashPay"));
+            test::typeText(w, "20000");
+            test::enter(w);
+            test::enter(w);
+            QCOMPARE(test::focusName(w), QStringLiteral("edtBigo"));
+            test::typeText(w, QStringLiteral("3월분 입금"));
+            QCOMPARE(test::enterWalk(w), QStringList{"btnOk"});
+            test::enter(w);
+        });
+        TFrmInPay dlg;
+        QCOMPARE(dlg.exec(), int(QDialog::Accepted));
+        QVERIFY(messages_->texts.isEmpty());
+        QSqlQuery row = f_->sql("SELECT CashPay, CreditPay, UsePoint, MiPay, Bigo FROM Pay");
+        QVERIFY(row.next());
+        QCOMPARE(row.value(0).toDouble(), 20000.0);
+        QCOMPARE(row.value(1).toDouble(), 5000.0);
+        QCOMPARE(row.value(2).toDouble(), 0.0);
+        QCOMPARE(row.value(3).toDouble(), -25000.0);
+        QCOMPARE(row.value(4).toString(), QStringLiteral("3월분 입금"));
+        QCOMPARE(customerField("MiPay"), 5000.0);
+    }
+
+    // Paying more than is owed may be meant (money on account), but is asked first: No goes
+    // back to the dialog with nothing written.
+    void paymentAboveTheReceivableAsks_data()
+    {
+        QTest::addColumn<QString>("cash");
+        QTest::addColumn<QString>("card");
+        QTest::addColumn<QString>("points");
+        QTest::addColumn<QString>("question"); // empty: none
+        QTest::newRow("all that is owed") << "20000" << "10000" << "0" << "";
+        QTest::newRow("1 above") << "20001" << "10000" << "0"
+                                 << "입금액 30,001원이 미수금액 30,000원보다 많습니다.\r\r계속 진행하시겠습니까?";
+        QTest::newRow("points make it above") << "30000" << "0" << "1"
+                                              << "입금액 30,001원이 미수금액 30,000원보다 많습니다.\r\r계속 진행하시겠습니까?";
+    }
+    void paymentAboveTheReceivableAsks()
+    {
+        QFETCH(QString, cash);
+        QFETCH(QString, card);
+        QFETCH(QString, points);
+        QFETCH(QString, question);
+        addCustomer("00001", "김하나", 30000, 8000);
+        const QString before = snapshot();
+        TFrmInPay dlg;
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        test::retype(&dlg, "edtCashPay", cash);
+        test::retype(&dlg, "edtCardPay", card);
+        test::retype(&dlg, "edtBpoint", points);
+        if (!question.isEmpty()) {
+            messages_->answer = false;
+            QTest::mouseClick(child<QPushButton>(&dlg, "btnOk"), Qt::LeftButton);
+            QCOMPARE(messages_->texts, QStringList{question});
+            QVERIFY(dlg.isVisible());
+            QCOMPARE(snapshot(), before);
+            messages_->answer = true;
+            messages_->texts.clear();
+        }
+        QTest::mouseClick(child<QPushButton>(&dlg, "btnOk"), Qt::LeftButton);
+        QCOMPARE(messages_->texts, question.isEmpty() ? QStringList() : QStringList{question});
+        QVERIFY(!dlg.isVisible());
+        const double paid = cash.toDouble() + card.toDouble() + points.toDouble();
+        QCOMPARE(scalar("SELECT MiPay FROM Pay").toDouble(), -paid);
+        QCOMPARE(customerField("MiPay"), 30000 - paid);
+    }
+
     void refusedInputWritesNothing_data()
     {
         QTest::addColumn<QString>("box");
@@ -261,7 +339,9 @@ private slots:
 
         const QString tooBig = "금액이 너무 큽니다.\r\r1,000,000,000,000원 이하로 입력하십시오.";
         QTest::newRow("letters refused") << "edtCashPay" << "1a2b,0x00" << "12,000" << "";
-        QTest::newRow("a trillion") << "edtCashPay" << "1000000000000" << "1000000000000" << "";
+        // Taken, after the question about paying more than is owed.
+        QTest::newRow("a trillion") << "edtCashPay" << "1000000000000" << "1000000000000"
+                                    << "입금액 1,000,000,000,000원이 미수금액 30,000원보다 많습니다.\r\r계속 진행하시겠습니까?";
         QTest::newRow("above a trillion") << "edtCashPay" << "1000000000001" << "1000000000001" << "현금입금 " + tooBig;
         QTest::newRow("card above") << "edtCardPay" << "2000000000000" << "2000000000000" << "카드입금 " + tooBig;
         QTest::newRow("points below") << "edtBpoint" << "-1000000000001" << "-1000000000001" << "적립금사용 " + tooBig;
@@ -283,8 +363,8 @@ private slots:
         QTest::keyClicks(edit, typed);
         QCOMPARE(edit->text(), shown);
         child<QPushButton>(&dlg, "btnOk")->click();
-        if (message.isEmpty()) {
-            QVERIFY(messages_->texts.isEmpty());
+        if (message.isEmpty() || messages_->kinds.value(0) == MessageKind::Confirmation) {
+            QCOMPARE(messages_->texts, message.isEmpty() ? QStringList() : QStringList{message});
             QCOMPARE(f_->count("Pay"), 1);
             QCOMPARE(scalar("SELECT CashPay FROM Pay").toDouble(), QString(shown).remove(',').toDouble());
             return;
@@ -407,7 +487,7 @@ private slots:
         QCOMPARE(scalar("SELECT COUNT(*) FROM SalesTmp WHERE SangCode = '000002'").toInt(), 0);
 
         child<QPushButton>(&dlg, "btnOk")->click();
-        QVERIFY(messages_->texts.isEmpty());
+        QCOMPARE(messages_->texts, QStringList{kPointsShort}); // 4,000 points against 3,000
         QCOMPARE(dlg.result(), int(QDialog::Accepted));
         QCOMPARE(customerField("BonusJanPay"), -1000.0);
         QCOMPARE(f_->count("Pay"), 1);
@@ -433,6 +513,40 @@ private slots:
         QCOMPARE(n, 2);
         QCOMPARE(scalar("SELECT Jaego FROM Sangpum WHERE SangCode = '000001'").toInt(), 7);
         QCOMPARE(f_->count("SalesTmp"), 0);
+    }
+
+    // Gifts beyond the point balance are asked about; No goes back to the dialog with the
+    // chosen gifts kept and nothing written.
+    void giftsAboveTheBalanceAsk()
+    {
+        addCustomer("00001", "이두리", 0, 3000);
+        addGifts();
+        TFrmSaun dlg;
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        // The date box moves on to the gift list, where Enter chooses.
+        test::clickInto(&dlg, "edtGdate");
+        QCOMPARE(test::enterWalk(&dlg, "ODBGrid1"), QStringList{"ODBGrid1"});
+        test::enter(&dlg);
+        QCOMPARE(child<QLineEdit>(&dlg, "edtSumPay")->text(), QStringLiteral("2,000"));
+        test::enter(&dlg);
+        QCOMPARE(child<QLineEdit>(&dlg, "edtSumPay")->text(), QStringLiteral("4,000"));
+
+        messages_->answer = false;
+        child<QPushButton>(&dlg, "btnOk")->setFocus(Qt::TabFocusReason); // where Tab brings it
+        test::enter(&dlg); // Enter on "확인" presses it
+        QCOMPARE(messages_->texts, QStringList{kPointsShort});
+        QVERIFY(dlg.isVisible());
+        QCOMPARE(f_->count("SalesTmp"), 2);
+        QCOMPARE(f_->count("Pay"), 0);
+        QCOMPARE(customerField("BonusJanPay"), 3000.0);
+
+        messages_->answer = true;
+        test::enter(&dlg);
+        QVERIFY(!dlg.isVisible());
+        QCOMPARE(messages_->texts, QStringList({kPointsShort, kPointsShort}));
+        QCOMPARE(scalar("SELECT UsePoint FROM Pay").toDouble(), 4000.0);
+        QCOMPARE(customerField("BonusJanPay"), -1000.0);
     }
 
     void emptyGiftListSaysSo()

@@ -3,7 +3,7 @@
 // pays the receivable off, takes a gift for points, and the sale is deleted again. Every table
 // the steps touch is checked after each step.
 #include "../customers/customer_test_support.h"
-#include "../stock/stock_screen_support.h"
+#include "dialog_driver.h"
 #include "qtest_main.h"
 #include "sales/ui/frm_sales.h"
 #include "staff/session.h"
@@ -29,13 +29,11 @@ using kelda::test::whenModal;
 
 namespace {
 
+// Typed over what the box holds and ended with Enter.
 void typeInto(QWidget* dialog, const char* box, const QString& text)
 {
-    auto* edit = child<QLineEdit>(dialog, box);
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClicks(edit, text);
-    QTest::keyClick(edit, Qt::Key_Return);
+    test::retype(dialog, box, text);
+    test::enter(dialog);
 }
 
 } // namespace
@@ -92,7 +90,7 @@ private slots:
 
     void cleanup()
     {
-        test::closeModals();
+        test::endDialogs();
         messages_.reset();
         f_.reset();
         CurrentUserLevel.clear();

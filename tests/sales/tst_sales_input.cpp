@@ -3,8 +3,8 @@
 // return into the real store with its receipt, the cart emptied on every close, the remembered
 // choices, unknown barcodes, refused input and a failed commit.
 #include "../customers/customer_test_support.h"
-#include "../stock/stock_screen_support.h"
 #include "customers/ui/customer_widgets.h"
+#include "dialog_driver.h"
 #include "platform/ui/printers.h"
 #include "qtest_main.h"
 #include "sales/ui/frm_sales_input.h"
@@ -54,27 +54,19 @@ double money(QWidget* dialog, const char* name)
 // Replaces a box's text by typing, as the user does (so the box's edit reactions run).
 void type(QWidget* dialog, const char* name, const QString& text)
 {
-    auto* e = child<QLineEdit>(dialog, name);
-    e->setFocus();
-    e->selectAll();
-    if (text.isEmpty())
-        QTest::keyClick(e, Qt::Key_Backspace);
-    else
-        QTest::keyClicks(e, text);
+    test::retype(dialog, name, text);
 }
 
+// A scanner types the code into the barcode box and ends it with Enter.
 void scan(QWidget* dialog, const QString& barcode)
 {
-    auto* e = child<QLineEdit>(dialog, "edtbarcode");
-    e->setFocus();
-    e->setText(barcode);
-    QTest::keyClick(e, Qt::Key_Return);
+    test::retype(dialog, "edtbarcode", barcode);
+    test::enter(dialog);
 }
 
 void key(QWidget* dialog, Qt::Key k)
 {
-    QWidget* target = dialog->focusWidget() ? dialog->focusWidget() : dialog;
-    QTest::keyClick(target, k);
+    test::press(dialog, k);
 }
 
 } // namespace
@@ -130,7 +122,7 @@ private slots:
     void cleanup()
     {
         resetPrinterNamesOverride();
-        test::closeModals();
+        test::endDialogs();
         messages_.reset();
         f_.reset();
         setClock({});
@@ -330,10 +322,11 @@ private slots:
     // A line loaded for "수정" keeps the price it holds when only the quantity is changed.
     void changingTheQuantityKeepsTheFractionalPrice()
     {
+        // The entry empties the cart as it opens: the line comes in afterwards.
+        auto d = open();
         f_->sql("INSERT INTO SalesTmp (SangCode, BarCode, SangName, InPay, Danga, Su, DcRate, DcPay, SumPay) VALUES "
                 "('A009', 'Z9', '국화차', 200.25, 333.33, 3, 12.25, 100.5, 999.99)");
         Dm->DbSalesTemp->refresh();
-        auto d = open();
         auto* grid = child<DbGrid>(d.get(), "DBGrid1");
         grid->setFocus();
         QTest::keyClick(grid, Qt::Key_Return);
@@ -399,6 +392,212 @@ private slots:
         QTest::keyClick(grid, Qt::Key_F9);
         QVERIFY(!d->isVisible());
         QCOMPARE(f_->count("Pay"), 1);
+    }
+
+    // Discount and cash typed, Enter past the cash box and past the receipt box, then F9: what
+    // was typed is what is stored, and no line was added on the way.
+    void enterPastTheCashBoxKeepsWhatWasTyped()
+    {
+        auto d = open();
+        scan(d.get(), kGreenTea);
+        scan(d.get(), kMilk);
+        type(d.get(), "edtSumDcPay", "2000");
+        type(d.get(), "edtCashPay", "5000");
+        QCOMPARE(money(d.get(), "edtMiPay"), 6000.0);
+        key(d.get(), Qt::Key_Return);
+        QCOMPARE(test::focusName(d.get()), QStringLiteral("ChkPrn"));
+        key(d.get(), Qt::Key_Return);
+        QCOMPARE(test::focusName(d.get()), QStringLiteral("btnOk"));
+        QVERIFY(!child<QCheckBox>(d.get(), "ChkPrn")->isChecked());
+        QCOMPARE(f_->count("SalesTmp"), 2);
+        QCOMPARE(money(d.get(), "edtSumDcPay"), 2000.0);
+        QCOMPARE(money(d.get(), "edtCashPay"), 5000.0);
+        QCOMPARE(money(d.get(), "edtMiPay"), 6000.0);
+        key(d.get(), Qt::Key_F9);
+        QVERIFY(!d->isVisible());
+        const QSqlRecord pay = payRow();
+        QCOMPARE(pay.value("SumPay").toDouble(), 13000.0);
+        QCOMPARE(pay.value("DcPay").toDouble(), 2000.0);
+        QCOMPARE(pay.value("CashPay").toDouble(), 5000.0);
+        QCOMPARE(pay.value("MiPay").toDouble(), 6000.0);
+        QCOMPARE(count("SELECT COUNT(*) FROM Sales"), 2);
+        QCOMPARE(count("SELECT COUNT(*) FROM Sales WHERE SumPay = 0"), 0);
+    }
+
+    // Enter from box to box through each part of the dialog, the kind, the receipt box and the
+    // focus choice included: it moves on, adds no line, changes no choice and presses no button
+    // but the one it ends on.
+    void enterWalksEveryPart_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("stopAt");
+        QTest::addColumn<QStringList>("walk");
+        QTest::newRow("kind and date") << "rdGubun0" << "edtSangCode" << QStringList{"edtGdate", "edtSangCode"};
+        QTest::newRow("return chosen") << "rdGubun1" << "edtSangCode" << QStringList{"edtGdate", "edtSangCode"};
+        QTest::newRow("line") << "edtbarcode" << ""
+                              << QStringList{"edtDanga", "edtSu", "edtDcRate", "edtDcPay", "edtOutPay", "btnAdd"};
+        QTest::newRow("payment") << "edtSumDcPay" << ""
+                                 << QStringList{"edtCardPay", "edtUsePay", "edtCashPay", "ChkPrn", "btnOk"};
+        QTest::newRow("receipt box") << "ChkPrn" << "" << QStringList{"btnOk"};
+    }
+    void enterWalksEveryPart()
+    {
+        QFETCH(QString, start);
+        QFETCH(QString, stopAt);
+        QFETCH(QStringList, walk);
+        auto d = open();
+        if (start.startsWith("rd"))
+            child<QRadioButton>(d.get(), start.toLatin1().constData())->click(); // a radio button is reached checked
+        test::clickInto(d.get(), start.toLatin1().constData());
+        const bool isReturn = child<QRadioButton>(d.get(), "rdGubun1")->isChecked();
+        const bool printing = child<QCheckBox>(d.get(), "ChkPrn")->isChecked(); // a click into it ticks it
+        QCOMPARE(test::enterWalk(d.get(), stopAt), walk);
+        QVERIFY(d->isVisible());
+        QCOMPARE(f_->count("SalesTmp"), 0);
+        QCOMPARE(f_->count("Pay"), 0);
+        QCOMPARE(child<QRadioButton>(d.get(), "rdGubun1")->isChecked(), isReturn);
+        QVERIFY(child<QRadioButton>(d.get(), "initSelect1")->isChecked());
+        QCOMPARE(child<QCheckBox>(d.get(), "ChkPrn")->isChecked(), printing);
+        QCOMPARE(child<QPushButton>(d.get(), "btnAdd")->text(), QStringLiteral("추가"));
+        QCOMPARE(money(d.get(), "edtSumPay"), 0.0);
+        QVERIFY(messages_->texts.isEmpty());
+        // Past the last box: on "확인" Enter confirms, which an empty cart refuses silently.
+        if (walk.last() == "btnOk") {
+            key(d.get(), Qt::Key_Return);
+            QVERIFY(d->isVisible());
+            QCOMPARE(f_->count("Pay"), 0);
+        }
+    }
+
+    // Enter on the focus choice moves off it and keeps the choice.
+    void enterOnTheFocusChoiceMovesOn()
+    {
+        auto d = open();
+        test::clickInto(d.get(), "initSelect1");
+        key(d.get(), Qt::Key_Return);
+        QVERIFY2(!test::focusName(d.get()).startsWith("initSelect"), qPrintable(test::focusName(d.get())));
+        QVERIFY(child<QRadioButton>(d.get(), "initSelect1")->isChecked());
+        QCOMPARE(f_->count("SalesTmp"), 0);
+        QVERIFY(d->isVisible());
+    }
+
+    // Enter on "추가" and on "확인" presses them: a line picked, Enter to the end adds it; Enter
+    // to the end of the payment confirms.
+    void enterToTheEndAddsAndConfirms()
+    {
+        auto d = open();
+        whenModal("FrmSelectSangpum", [](QWidget* w) {
+            test::clickInto(w, "DBGrid1");
+            test::enter(w);
+        });
+        test::clickInto(d.get(), "edtSangName");
+        test::typeText(d.get(), QStringLiteral("우유"));
+        key(d.get(), Qt::Key_Return);
+        QCOMPARE(test::focusName(d.get()), QStringLiteral("edtDanga"));
+        QCOMPARE(test::enterWalk(d.get()), QStringList({"edtSu", "edtDcRate", "edtDcPay", "edtOutPay", "btnAdd"}));
+        QCOMPARE(f_->count("SalesTmp"), 0);
+        key(d.get(), Qt::Key_Return);
+        QCOMPARE(f_->count("SalesTmp"), 1);
+        QCOMPARE(value("SELECT SangName FROM SalesTmp").toString(), QStringLiteral("우유"));
+        QCOMPARE(test::focusName(d.get()), QStringLiteral("edtSangName"));
+        type(d.get(), "edtSumDcPay", "100");
+        QCOMPARE(test::enterWalk(d.get()), QStringList({"edtCardPay", "edtUsePay", "edtCashPay", "ChkPrn", "btnOk"}));
+        key(d.get(), Qt::Key_Return);
+        QVERIFY(!d->isVisible());
+        QCOMPARE(payRow().value("DcPay").toDouble(), 100.0);
+        QCOMPARE(payRow().value("CashPay").toDouble(), 900.0);
+    }
+
+    // Lines another screen left in the shared cart (a receipt entry's, after a crash) are not
+    // sold: the dialog opens on an empty cart.
+    void linesLeftInTheCartAreNotSold()
+    {
+        f_->sql("INSERT INTO SalesTmp (SangCode, SangName, InPay, Danga, Su, DcRate, DcPay, SumPay, Prnstatus) "
+                "VALUES ('A001', '녹차', 8000, 12000, 10, 0, 0, 80000, 1)");
+        Dm->DbSalesTemp->refresh();
+        auto d = open();
+        QCOMPARE(f_->count("SalesTmp"), 0);
+        QCOMPARE(child<QTableView>(d.get(), "DBGrid1")->model()->rowCount(), 0);
+        QCOMPARE(money(d.get(), "edtSumPay"), 0.0);
+        QCOMPARE(money(d.get(), "edtCashPay"), 0.0);
+        scan(d.get(), kMilk);
+        key(d.get(), Qt::Key_F9);
+        QVERIFY(!d->isVisible());
+        QCOMPARE(payRow().value("SumPay").toDouble(), 1000.0);
+        QCOMPARE(payRow().value("InSumPay").toDouble(), 500.0);
+        QCOMPARE(count("SELECT COUNT(*) FROM Sales"), 1);
+        QCOMPARE(value("SELECT Jaego FROM Sangpum WHERE SangCode = 'A001'").toInt(), 20);
+    }
+
+    // What the shop may do on purpose but not by a slip: a question first; No returns to the
+    // dialog with nothing written, Yes stores exactly what was typed.
+    void slipsAskBeforeCommitting_data()
+    {
+        QTest::addColumn<bool>("isReturn");
+        QTest::addColumn<QStringList>("typing"); // "box=text"; green tea and milk: 13,000 less 1,200
+        QTest::addColumn<QString>("question");   // empty: none
+        QTest::addColumn<double>("points");
+        QTest::addColumn<double>("cash");
+        QTest::addColumn<double>("receivable");
+        const QString points = QStringLiteral("현재 적립금액이 부족합니다.\r\r계속 진행하시겠습니까?");
+        QTest::newRow("points above the balance") << false << QStringList{"edtUsePay=5001"} << points << 5001.0
+                                                  << 6799.0 << 0.0;
+        QTest::newRow("the whole balance") << false << QStringList{"edtUsePay=5000"} << "" << 5000.0 << 6800.0 << 0.0;
+        QTest::newRow("points above, return") << true << QStringList{"edtUsePay=5001"} << "" << 5001.0 << 6799.0
+                                              << 0.0;
+        QTest::newRow("cash below zero") << false << QStringList{"edtCardPay=12800"}
+                                         << "현금입금이 -1,000원입니다.\r\r계속 진행하시겠습니까?" << 0.0 << -1000.0
+                                         << 0.0;
+        QTest::newRow("receivable below zero") << false << QStringList{"edtCashPay=12800"}
+                                               << "미수금액이 -1,000원입니다.\r\r계속 진행하시겠습니까?" << 0.0
+                                               << 12800.0 << -1000.0;
+        QTest::newRow("receivable below zero, return") << true << QStringList{"edtCashPay=12800"}
+                                                       << "미수금액이 -1,000원입니다.\r\r계속 진행하시겠습니까?" << 0.0
+                                                       << 12800.0 << -1000.0;
+        QTest::newRow("cash exactly the rest") << false << QStringList{"edtCashPay=11800"} << "" << 0.0 << 11800.0
+                                               << 0.0;
+    }
+    void slipsAskBeforeCommitting()
+    {
+        QFETCH(bool, isReturn);
+        QFETCH(QStringList, typing);
+        QFETCH(QString, question);
+        QFETCH(double, points);
+        QFETCH(double, cash);
+        QFETCH(double, receivable);
+        auto d = open();
+        if (isReturn)
+            child<QRadioButton>(d.get(), "rdGubun1")->click();
+        scan(d.get(), kGreenTea);
+        scan(d.get(), kMilk);
+        for (const QString& step : typing) {
+            const QStringList parts = step.split(u'=');
+            type(d.get(), parts[0].toLatin1().constData(), parts[1]);
+        }
+        if (!question.isEmpty()) {
+            messages_->answer = false;
+            key(d.get(), Qt::Key_F9);
+            QCOMPARE(messages_->texts, QStringList{question});
+            QCOMPARE(messages_->kinds.value(0), MessageKind::Confirmation);
+            QVERIFY(d->isVisible());
+            QCOMPARE(f_->count("Pay"), 0);
+            QCOMPARE(f_->count("SalesCode"), 0);
+            QCOMPARE(f_->count("SalesTmp"), 2);
+            QCOMPARE(money(d.get(), "edtCashPay"), cash);
+            QCOMPARE(money(d.get(), "edtMiPay"), receivable);
+            messages_->answer = true;
+            messages_->texts.clear();
+        }
+        key(d.get(), Qt::Key_F9);
+        QCOMPARE(messages_->texts, question.isEmpty() ? QStringList() : QStringList{question});
+        QVERIFY(!d->isVisible());
+        const double sign = isReturn ? -1 : 1;
+        const QSqlRecord pay = payRow();
+        QCOMPARE(pay.value("UsePoint").toDouble(), sign * points);
+        QCOMPARE(pay.value("CashPay").toDouble(), sign * cash);
+        QCOMPARE(pay.value("MiPay").toDouble(), sign * receivable);
+        QCOMPARE(test::customerField(*f_, "000001", "BonusJanPay").toDouble(),
+                 5000 + pay.value("BonusPoint").toDouble() - pay.value("UsePoint").toDouble());
     }
 
     void confirmWritesSaleOrReturn_data()
@@ -554,17 +753,29 @@ private slots:
 
             scan(d.get(), kGreenTea);
             QCOMPARE(f_->count("SalesTmp"), 1);
-            if (path == "box") {
-                QTest::keyClick(child<QWidget>(d.get(), "edtCashPay"), Qt::Key_Escape);
-            } else if (path == "grid") {
-                auto* grid = child<QWidget>(d.get(), "DBGrid1");
-                grid->setFocus();
-                QTest::keyClick(grid, Qt::Key_Escape);
-            } else if (path == "button") {
-                child<QPushButton>(d.get(), "btnCancel")->click();
-            } else {
-                d->close();
-            }
+            auto leave = [&] {
+                if (path == "box") {
+                    test::clickInto(d.get(), "edtCashPay");
+                    key(d.get(), Qt::Key_Escape);
+                } else if (path == "grid") {
+                    test::clickInto(d.get(), "DBGrid1");
+                    key(d.get(), Qt::Key_Escape);
+                } else if (path == "button") {
+                    QTest::mouseClick(child<QPushButton>(d.get(), "btnCancel"), Qt::LeftButton);
+                } else {
+                    d->close();
+                }
+            };
+            // A cart with lines is not thrown away without a question; No keeps it.
+            const QString question = QStringLiteral("입력한 상품 내역이 있습니다.\r\r저장하지 않고 닫을까요?");
+            messages_->answer = false;
+            leave();
+            QCOMPARE(messages_->texts, QStringList{question});
+            QVERIFY(d->isVisible());
+            QCOMPARE(f_->count("SalesTmp"), 1);
+            messages_->answer = true;
+            leave();
+            QCOMPARE(messages_->texts, QStringList({question, question}));
             QVERIFY(!d->isVisible());
         }
         QCOMPARE(f_->count("SalesTmp"), 0);
@@ -574,6 +785,12 @@ private slots:
         auto again = open();
         QCOMPARE(child<QTableView>(again.get(), "DBGrid1")->model()->rowCount(), 0);
         QCOMPARE(money(again.get(), "edtSumPay"), 0.0);
+        // An empty cart closes at once.
+        messages_->texts.clear();
+        test::clickInto(again.get(), "edtCashPay");
+        key(again.get(), Qt::Key_Escape);
+        QVERIFY(!again->isVisible());
+        QVERIFY(messages_->texts.isEmpty());
     }
 
     void choicesSurviveARestart()

@@ -1,7 +1,8 @@
 // The customer sales screen shows what another counter did to the current customer as soon as
 // the screen is activated again.
 #include "../customers/customer_test_support.h"
-#include "../stock/stock_screen_support.h"
+#include "dialog_driver.h"
+#include "qtest_main.h"
 #include "sales/ui/frm_sales.h"
 #include "staff/session.h"
 #include "store/clock.h"
@@ -105,5 +106,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSalesRefresh)
+KELDA_QTEST_MAIN(TestSalesRefresh)
 #include "tst_sales_refresh.moc"

@@ -2,7 +2,7 @@
 // by the list that has the focus (and not at all for a restricted member), the lines of a
 // transaction, the totals beside the list, the customer sheet and the text message hook.
 #include "../customers/customer_test_support.h"
-#include "../stock/stock_screen_support.h"
+#include "dialog_driver.h"
 #include "program_output.h"
 #include "qtest_main.h"
 #include "sales/transactions.h"
@@ -14,6 +14,7 @@
 #include "store/store.h"
 #include "store_fixture.h"
 #include "widgets/db_grid.h"
+#include "widgets/screens.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -91,7 +92,7 @@ private slots:
 
     void cleanup()
     {
-        test::closeModals();
+        test::endDialogs();
         messages_.reset();
         f_.reset();
         CurrentUserLevel.clear();
@@ -279,16 +280,7 @@ private slots:
         // Newest first: the payment, then the sale.
         QVERIFY(Dm->DbPay->first());
         QCOMPARE(Dm->DbPay->text(QStringLiteral("Gjong")), QStringLiteral("입금"));
-        QString seen;
-        QTimer::singleShot(500, [&] {
-            if (QWidget* w = QApplication::activeModalWidget()) {
-                seen = w->objectName();
-                test::closeModals();
-            }
-        });
-        QTest::keyClick(pays, Qt::Key_Return);
-        QTest::qWait(700);
-        QVERIFY2(seen.isEmpty(), qPrintable(seen));
+        QCOMPARE(test::modalsOpenedBy([&] { QTest::keyClick(pays, Qt::Key_Return); }), QStringList());
         bool opened = false;
 
         QVERIFY(Dm->DbPay->next());
@@ -302,8 +294,15 @@ private slots:
             for (int c = 0; c < view->model()->columnCount(); ++c)
                 if (!view->isColumnHidden(c))
                     headers.append(view->model()->headerData(c, Qt::Horizontal).toString());
-            // A double click closes the window.
-            const QRect cell = view->visualRect(view->model()->index(0, 5));
+            // A double click on a line closes the window.
+            int name = 0;
+            while (name < view->model()->columnCount()
+                   && view->model()->headerData(name, Qt::Horizontal).toString() != QStringLiteral("상품명"))
+                ++name;
+            QVERIFY(!view->isColumnHidden(name));
+            const QRect cell = view->visualRect(view->model()->index(0, name));
+            QVERIFY(view->viewport()->rect().contains(cell.center()));
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
             QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell.center());
         });
         QTest::keyClick(pays, Qt::Key_Return);
@@ -394,16 +393,18 @@ private slots:
         QTest::mouseClick(child<QLabel>(&screen, "lbBonusJanPay"), Qt::LeftButton);
         QVERIFY(!screen.deviceLogVisible());
 
-        QString name;
-        QStringList phone;
-        setOneCustomerSmsOpener([&](QWidget*, const QString& n, const QStringList& p) {
-            name = n;
-            phone = p;
-        });
-        screen.sendMessage();
-        setOneCustomerSmsOpener({});
-        QCOMPARE(name, QStringLiteral("김하나"));
-        QCOMPARE(phone, QStringList({"010", "1234", "5678"}));
+        // The text message screen is still to come: it says so, and would get the customer's
+        // name and the parts of the mobile number.
+        registerAllScreens();
+        QVERIFY(isScreenToCome("oneCustomerSms"));
+        QCOMPARE(test::modalsOpenedBy([&] { screen.sendMessage(); }), QStringList());
+        QCOMPARE(messages_->texts, QStringList{"준비 중인 기능입니다."});
+        const QVariantMap recipient = screen.messageRecipient();
+        QCOMPARE(recipient.value("name").toString(), QStringLiteral("김하나"));
+        QCOMPARE(recipient.value("phone").toStringList(), QStringList({"010", "1234", "5678"}));
+        goTo("000002"); // no mobile number
+        QCOMPARE(screen.messageRecipient().value("name").toString(), QStringLiteral("이두리"));
+        QCOMPARE(screen.messageRecipient().value("phone").toStringList(), QStringList());
     }
 };
 

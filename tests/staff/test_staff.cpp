@@ -1,6 +1,7 @@
 // Staff, passwords and their rights, on a real store.
 #include "calendar/solar_lunar.h"
 #include "calendar/this_year_date.h"
+#include "fixed_clock.h"
 #include "platform/ini_file.h"
 #include "staff/password.h"
 #include "staff/session.h"
@@ -8,7 +9,6 @@
 #include "store/dm.h"
 #include "store/row_rules.h"
 #include "store/store.h"
-#include "fixed_clock.h"
 #include "store_fixture.h"
 
 #include <QRandomGenerator>

@@ -1,13 +1,13 @@
 // The supplier, product and gift screens driven as a user would: buttons, keys typed into the
 // product grid by a barcode scanner, the product dialog with its automatic barcode, the name
 // search and the sort menu, on a real store.
+#include "dialog_driver.h"
 #include "qtest_main.h"
 #include "staff/session.h"
 #include "stock/stock_codes.h"
 #include "stock/ui/frm_company.h"
 #include "stock/ui/frm_sangpum.h"
 #include "stock/ui/frm_saunpum.h"
-#include "stock_screen_support.h"
 #include "store/dm.h"
 #include "store/store.h"
 #include "store_fixture.h"
@@ -67,6 +67,7 @@ private slots:
     }
     void cleanup()
     {
+        test::endDialogs();
         messages_.reset();
         f_.reset();
     }
@@ -410,6 +411,87 @@ private slots:
         QTest::keyClick(child<DbGrid>(&suppliers, "DBGrid1"), Qt::Key_Insert);
         QVERIFY(shown);
         QCOMPARE(store::scalar(f_->db(), "SELECT Sangho FROM Company WHERE Code = '0002'").toString(), QStringLiteral("한빛상사"));
+    }
+
+    // Enter from the first box of each entry dialog to its last and past it: the focus lands on
+    // "확인" with nothing saved; Esc then leaves no row behind.
+    void enterRunsThroughEachEntryDialog_data()
+    {
+        QTest::addColumn<QString>("opener");
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QStringList>("walk");
+        QTest::newRow("supplier") << "addCompany" << "FrmCompanyInput" << "edtSangho"
+                                  << QStringList{"edtSaNo",  "edtCeoName", "edtUptae",    "edtJongmok",   "edtTel",
+                                                 "edtFax",   "edtPost",    "edtJuso1",    "edtJuso2",     "edtBank",
+                                                 "edtOnlineNo", "edtOnlineName", "btnOk"};
+        QTest::newRow("new product") << "addProduct" << "FrmSangpumInput" << "edtComCode"
+                                     << QStringList{"edtBarCode", "edtSangName",  "edtInPay",    "edtDanga", "edtDcRate",
+                                                    "edtJaego",   "edtSafeJaego", "cbPrnstatus", "btnOk"};
+        QTest::newRow("scanned product") << "scan" << "FrmSangpumInput" << "edtComCode"
+                                         << QStringList{"edtBarCode", "edtSangName", "edtInPay",     "edtDanga",
+                                                        "edtDcRate",  "edtJaego",    "edtSafeJaego", "btnOk"};
+        QTest::newRow("gift") << "addGift" << "FrmSaunpumInput" << "edtSaunCode"
+                              << QStringList{"edtSaunName", "edtPoint", "btnOk"};
+    }
+    void enterRunsThroughEachEntryDialog()
+    {
+        QFETCH(QString, opener);
+        QFETCH(QString, dialog);
+        QFETCH(QString, first);
+        QFETCH(QStringList, walk);
+        const QString table = dialog == "FrmCompanyInput" ? "Company" : dialog == "FrmSaunpumInput" ? "Saunpum" : "Sangpum";
+        const qlonglong rows = f_->count(table);
+        TFrmCompany companies;
+        TFrmSangpum products;
+        TFrmSaunpum gifts;
+        QStringList seen;
+        bool stayedOpen = false;
+        whenModal(dialog, [&](QWidget* w) {
+            test::clickInto(w, first.toLatin1().constData());
+            seen = test::enterWalk(w);
+            stayedOpen = w->isVisible();
+            test::esc(w);
+        });
+        if (opener == "addCompany") {
+            companies.show();
+            companies.addCompany();
+        } else if (opener == "addProduct") {
+            products.show();
+            products.addProduct();
+        } else if (opener == "scan") {
+            products.show();
+            auto* grid = child<DbGrid>(&products, "DBGrid1");
+            grid->setFocus();
+            QTest::keyClicks(grid, "4006381333931");
+            QTest::keyClick(grid, Qt::Key_Return);
+        } else {
+            gifts.show();
+            gifts.addGift();
+        }
+        QCOMPARE(seen, walk);
+        QVERIFY(stayedOpen);
+        QCOMPARE(f_->count(table), rows);
+        QVERIFY(messages_->texts.isEmpty());
+    }
+
+    // The gift dialog end to end by keys: a name typed in Hangul, Enter to the end and on "확인".
+    void giftByKeysAlone()
+    {
+        TFrmSaunpum screen;
+        screen.show();
+        whenModal("FrmSaunpumInput", [](QWidget* w) {
+            QCOMPARE(test::focusName(w), QStringLiteral("edtSaunCode"));
+            test::enter(w);
+            test::typeText(w, QStringLiteral("텀블러"));
+            test::enter(w);
+            test::typeText(w, "2500");
+            QCOMPARE(test::enterWalk(w), QStringList{"btnOk"});
+            test::enter(w);
+        });
+        screen.addGift();
+        QCOMPARE(store::scalar(f_->db(), "SELECT SaunName FROM Saunpum").toString(), QStringLiteral("텀블러"));
+        QCOMPARE(store::scalar(f_->db(), "SELECT Point FROM Saunpum").toDouble(), 2500.0);
     }
 
     void giftCodesCountOnFromTheHighest()

@@ -1,13 +1,13 @@
 // The stock receipt screens driven as a user would: the list with its totals, access level,
 // printout and save; the entry dialog with barcode entry, the product picker, "적용" and
 // "취소"; the edit dialog; and the barcode labels printed from the entry's lines.
+#include "dialog_driver.h"
 #include "program_output.h"
 #include "qtest_main.h"
 #include "staff/session.h"
 #include "stock/stock_moves.h"
 #include "stock/ui/frm_sang_in_out.h"
 #include "stock/ui/stock_widgets.h"
-#include "stock_screen_support.h"
 #include "store/clock.h"
 #include "store/dm.h"
 #include "store/store.h"
@@ -97,12 +97,11 @@ private:
     // Fills the entry dialog's line from a barcode and adds it with the quantity.
     static void enterLine(QWidget* dialog, const QString& barcode, const QString& quantity)
     {
-        auto* edit = child<QLineEdit>(dialog, "edtBarcode");
-        edit->setText(barcode);
-        QTest::keyClick(edit, Qt::Key_Return);
-        auto* su = child<QLineEdit>(dialog, "edtSu");
-        su->setText(quantity);
-        QTest::keyClick(su, Qt::Key_Return); // Enter in the quantity adds the line
+        test::retype(dialog, "edtBarcode", barcode);
+        test::enter(dialog);
+        QCOMPARE(test::focusName(dialog), QStringLiteral("edtSu")); // a known barcode moves on
+        test::retype(dialog, "edtSu", quantity);
+        test::enter(dialog); // Enter in the quantity adds the line
     }
     void receive(TFrmSangInOut& screen, const QString& kind, const QString& barcode, const QString& quantity)
     {
@@ -133,6 +132,7 @@ private slots:
     }
     void cleanup()
     {
+        test::endDialogs();
         messages_.reset();
         f_.reset();
         setClock(std::nullopt);
@@ -322,6 +322,53 @@ private slots:
         QCOMPARE(f_->count("SangInOut"), 0);
     }
 
+    // Enter through the line of the entry dialog and past its last box (the sale price) lands
+    // on "추가" without adding anything; Esc then leaves nothing.
+    void enterRunsThroughTheEntryLine()
+    {
+        addProduct("000100001", "8800001000038", "녹차", 7);
+        TFrmSangInOut screen(nullptr, level::Master);
+        screen.show();
+        QList<QStringList> walks;
+        whenModal("FrmSangInoutInput", [&](QWidget* w) {
+            test::clickInto(w, "edtInPay");
+            walks << test::enterWalk(w, "edtSu"); // Enter in the quantity adds the line
+            test::clickInto(w, "cbPrn");
+            walks << test::enterWalk(w, "edtBarcode"); // Enter in the barcode looks it up
+            test::clickInto(w, "edtDanga");
+            walks << test::enterWalk(w);
+            walks << QStringList{QString::number(f_->count("SalesTmp"))};
+            test::esc(w);
+        });
+        screen.addMovements();
+        QCOMPARE(walks, (QList<QStringList>{{"edtSu"}, {"edtBarcode"}, {"btnAdd"}, {"0"}}));
+        QCOMPARE(f_->count("SalesTmp"), 0);
+        QCOMPARE(f_->count("SangInOut"), 0);
+    }
+
+    // The edit dialog: Enter from the price past the quantity lands on "적용", and Enter there
+    // applies.
+    void editDialogByKeys()
+    {
+        addProduct("000100001", "8800001000038", "녹차", 0);
+        record("매입", "000100001", 10, "0001", today_);
+        TFrmSangInOut screen(nullptr, level::Master);
+        screen.show();
+        selectRowWithNum(screen, store::scalar(f_->db(), "SELECT Num FROM SangInOut").toLongLong());
+        QStringList walk;
+        whenModal("FrmSangInOutEdit", [&](QWidget* w) {
+            test::clickInto(w, "edtDanga");
+            test::enter(w);
+            test::typeText(w, "4");
+            walk = test::enterWalk(w);
+            test::enter(w);
+        });
+        screen.editMovement();
+        QCOMPARE(walk, QStringList{"btnApply"});
+        QCOMPARE(stockOf("000100001"), 4);
+        QCOMPARE(store::scalar(f_->db(), "SELECT Su FROM SangInOut").toInt(), 4);
+    }
+
     void editDialogRefusesTextAndMovesStockByTheDifference()
     {
         addProduct("000100001", "8800001000038", "녹차", 0);
@@ -464,8 +511,10 @@ private slots:
         whenModal("SaveDialog", [&](QWidget* w) {
             auto* dialog = static_cast<QFileDialog*>(w);
             dialog->selectNameFilter("Comma separated values (*.csv)");
-            dialog->selectFile(dir.filePath("입고목록"));
-            static_cast<QDialog*>(dialog)->accept(); // the file dialog hides accept()
+            dialog->setDirectory(dir.path());
+            test::clickInto(w, "fileNameEdit");
+            test::typeText(w, QStringLiteral("입고목록"));
+            test::enter(w);
         });
         screen.saveList();
         QFile saved(dir.filePath("입고목록.csv"));

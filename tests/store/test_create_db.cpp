@@ -1,12 +1,12 @@
 // The start-up step against real stores (the SQLite file and a PostgreSQL database): what a
 // first start makes, that later starts change nothing, and how lost tables and indexes come
 // back; and the refusal of the file store on a network share.
+#include "fixed_clock.h"
 #include "platform/file_system.h"
 #include "platform/ini_file.h"
 #include "store/create_db.h"
 #include "store/schema.h"
 #include "store/store.h"
-#include "fixed_clock.h"
 #include "store/table_cursor.h"
 #include "store_fixture.h"
 #include "temp_home.h"

@@ -2,6 +2,7 @@
 // number whatever it shows and wherever the focus goes, a bound list box a stored value it
 // does not list, a bound field left alone its stored value (NULL included), until the user
 // changes it.
+#include "qtest_main.h"
 #include "store/dm.h"
 #include "store/store.h"
 #include "store_fixture.h"
@@ -271,5 +272,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestValueBoxes)
+KELDA_QTEST_MAIN(TestValueBoxes)
 #include "tst_value_boxes.moc"

@@ -35,10 +35,28 @@ void registerAllScreens()
     registerScreen(QStringLiteral("menuSetup"), [](QWidget* owner) {
         TFrmSetup dlg(owner);
         dlg.exec();
+        Dm->DbSetUp->cancel(); // what "적용" did not post is dropped
     });
     registerStockScreens();
     registerCustomerScreens();
     registerSalesScreens();
+
+    // Named by the menu and by other screens, not built yet: asking for one says so.
+    registerScreensToCome({
+        QStringLiteral("menuAccount"),     // cash book
+        QStringLiteral("menuSchecdule"),   // schedule calendar
+        QStringLiteral("menuBackup"),      // backup
+        QStringLiteral("autoBackup"),      // the backup offered at close
+        QStringLiteral("menuRestore"),     // restore
+        QStringLiteral("menuDataRebuild"), // table repair
+        QStringLiteral("menuReport1"),     // registration analysis
+        QStringLiteral("menuReport2"),     // settlement analysis
+        QStringLiteral("menuUtilDown"),    // utility download
+        QStringLiteral("menuZipcodeDown"), // postal-code download
+        QStringLiteral("helpDownload"),    // help file download
+        QStringLiteral("autoUpdate"),      // the update check at start
+        QStringLiteral("oneCustomerSms"),  // text message to one customer
+    });
 }
 
 } // namespace kelda::ui

@@ -108,6 +108,7 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent)
     const bool wanted = AutoUpdateWanted(ini, [this] {
         return AskYesNo(this, QStringLiteral("프로그램 실행시 새로운 버전을\r\n확인하시겠습니까?"));
     });
+    // The check runs unasked at every start: while it is still to come it stays silent.
     if (wanted && HasNetworkAddress())
         openScreen(QStringLiteral("autoUpdate"), this);
 }
@@ -290,15 +291,12 @@ void TFrmMain::openItem(const QString& name)
         return;
     }
     try {
-        if (!openScreen(name, this))
-            ShowMessage(this, QStringLiteral("준비 중인 기능입니다."));
+        openScreenOrSay(name, this);
     } catch (const StoreError& e) {
         ShowError(this, e.message());
     }
     if (name == QLatin1String("menuLogoff"))
         ApplyAccessLevel();
-    if (name == QLatin1String("menuSetup") && Dm)
-        Dm->DbSetUp->cancel(); // what "적용" did not post is dropped
 }
 
 void TFrmMain::showHelp()
@@ -309,8 +307,7 @@ void TFrmMain::showHelp()
         return;
     }
     if (AskYesNo(this, QStringLiteral("도움말 파일이 없습니다. \r다운로드 할까요?")))
-        if (!openScreen(QStringLiteral("helpDownload"), this))
-            ShowMessage(this, QStringLiteral("준비 중인 기능입니다."));
+        openScreenOrSay(QStringLiteral("helpDownload"), this);
 }
 
 void TFrmMain::startUpdateUtility()
@@ -324,8 +321,7 @@ void TFrmMain::startUpdateUtility()
         }
     }
     if (AskYesNo(this, QStringLiteral("업데이트 유틸리티가 없습니다.\r\r유틸리티를 다운로드 할까요?")))
-        if (!openScreen(QStringLiteral("menuUtilDown"), this))
-            ShowMessage(this, QStringLiteral("준비 중인 기능입니다."));
+        openScreenOrSay(QStringLiteral("menuUtilDown"), this);
 }
 
 void TFrmMain::closeEvent(QCloseEvent* event)
@@ -333,7 +329,7 @@ void TFrmMain::closeEvent(QCloseEvent* event)
     if (LoggedIn && Dm) {
         try {
             BackupReminder(*Dm->DbSetUp, Today(),
-                           [this] { openScreen(QStringLiteral("autoBackup"), this); });
+                           [this] { openScreenOrSay(QStringLiteral("autoBackup"), this); });
         } catch (const StoreError& e) {
             ShowError(this, e.message());
         }

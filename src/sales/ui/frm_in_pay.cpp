@@ -1,6 +1,7 @@
 #include "sales/ui/frm_in_pay.h"
 
 #include "customers/ui/customer_widgets.h"
+#include "sales/slips.h"
 #include "sales/transactions.h"
 #include "store/clock.h"
 #include "store/dm.h"
@@ -174,9 +175,16 @@ void TFrmInPay::confirm()
         ShowMessage(this, QStringLiteral("선택된 고객이 없습니다."));
         return;
     }
-    if (points > Dm->DbGomast->number(QStringLiteral("BonusJanPay"))
-        && !AskYesNo(this, QStringLiteral("현재 적립금액이 부족합니다.\r\r계속 진행하시겠습니까?"))) {
+    const QString pointsShort = PointsAboveBalanceQuestion(points, Dm->DbGomast->number(QStringLiteral("BonusJanPay")));
+    if (!pointsShort.isEmpty() && !AskYesNo(this, pointsShort)) {
         reject();
+        return;
+    }
+    // More than is owed may be money on account; a slip of the keys is more likely, so it is
+    // asked, and No goes back to the amounts.
+    const QString above = PaymentAboveReceivableQuestion(cash + card + points, Dm->DbGomast->number(QStringLiteral("MiPay")));
+    if (!above.isEmpty() && !AskYesNo(this, above)) {
+        edtCashPay_->setFocus();
         return;
     }
     try {

@@ -17,7 +17,8 @@ public:
     // Shows the current customer of DbGomast.
     explicit TFrmInPay(QWidget* parent = nullptr);
 
-    // "확인": asks when the points exceed the balance, writes the payment and closes. Refused
+    // "확인": asks when the points exceed the balance (No closes without writing) and when more
+    // is paid than is owed (No goes back to the dialog), writes the payment and closes. Refused
     // amounts and store errors are shown and leave the dialog open.
     void confirm();
 

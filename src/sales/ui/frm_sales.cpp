@@ -17,6 +17,7 @@
 #include "text/text_utils.h"
 #include "widgets/db_grid.h"
 #include "widgets/messages.h"
+#include "widgets/screens.h"
 
 #include <QAction>
 #include <QApplication>
@@ -41,12 +42,6 @@ namespace kelda::ui {
 
 namespace {
 
-OneCustomerSmsOpener& smsOpener()
-{
-    static OneCustomerSmsOpener opener;
-    return opener;
-}
-
 // The top of the screen (toolbar, customer list and totals) keeps this height; the
 // transactions below take the rest.
 constexpr int kTopHeight = 294;
@@ -57,11 +52,6 @@ bool restricted()
 }
 
 } // namespace
-
-void setOneCustomerSmsOpener(OneCustomerSmsOpener opener)
-{
-    smsOpener() = std::move(opener);
-}
 
 TFrmDetailSales::TFrmDetailSales(SqlQuery* lines, QWidget* parent) : QDialog(parent)
 {
@@ -547,21 +537,21 @@ void TFrmSales::showTransactionLines()
     lines_->close();
 }
 
+QVariantMap TFrmSales::messageRecipient() const
+{
+    if (!hasCustomers())
+        return {};
+    QStringList phone;
+    const PhoneNumberParts parts = SplitPhoneNumber(Dm->DbGomast->text(QStringLiteral("HandPhone")));
+    if (parts.ok)
+        phone = {QString::fromLatin1(parts.area), QString::fromLatin1(parts.exchange), QString::fromLatin1(parts.line)};
+    return {{QStringLiteral("name"), Dm->DbGomast->text(QStringLiteral("gName")).trimmed()},
+            {QStringLiteral("phone"), phone}};
+}
+
 void TFrmSales::sendMessage()
 {
-    QString name;
-    QStringList phone;
-    if (hasCustomers()) {
-        name = Dm->DbGomast->text(QStringLiteral("gName")).trimmed();
-        const PhoneNumberParts parts = SplitPhoneNumber(Dm->DbGomast->text(QStringLiteral("HandPhone")));
-        if (parts.ok)
-            phone = {QString::fromLatin1(parts.area), QString::fromLatin1(parts.exchange), QString::fromLatin1(parts.line)};
-    }
-    if (!smsOpener()) {
-        ShowMessage(this, QStringLiteral("준비 중인 기능입니다."));
-        return;
-    }
-    smsOpener()(this, name, phone);
+    openScreenOrSay(QStringLiteral("oneCustomerSms"), this, messageRecipient());
 }
 
 void TFrmSales::appendDeviceLog(const QString& line)

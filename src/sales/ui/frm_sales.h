@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QPointer>
 #include <QStringList>
+#include <QVariantMap>
 
 #include <functional>
 
@@ -22,11 +23,6 @@ class SqlQuery;
 namespace kelda::ui {
 
 class DbGrid;
-
-// The one-customer text message window, opened from the customer list with the customer's
-// name and the three parts of the mobile number (empty when it does not split).
-using OneCustomerSmsOpener = std::function<void(QWidget* owner, const QString& name, const QStringList& phone)>;
-void setOneCustomerSmsOpener(OneCustomerSmsOpener opener);
 
 // "판매 원장": the lines of one transaction, read-only; a double click closes it.
 class TFrmDetailSales : public QDialog {
@@ -53,8 +49,12 @@ public:
     void printSheet();        // "출력"
     // Enter or a double click on a transaction: its lines in "판매 원장" (none for a payment).
     void showTransactionLines();
-    // "문자 보내기" on the customer list.
+    // "문자 보내기" on the customer list: the one-customer text message screen ("oneCustomerSms"
+    // in the screen registry) with messageRecipient().
     void sendMessage();
+    // The current customer as that screen takes it: "name", the trimmed name, and "phone", the
+    // three parts of the mobile number (empty when it does not split); empty without customers.
+    QVariantMap messageRecipient() const;
 
     // The device log beside the transactions, shown by a click on "매출금액".
     void appendDeviceLog(const QString& line);

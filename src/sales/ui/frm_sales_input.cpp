@@ -1,6 +1,7 @@
 #include "sales/ui/frm_sales_input.h"
 
 #include "customers/ui/customer_widgets.h"
+#include "sales/slips.h"
 #include "sales/transactions.h"
 #include "sales/ui/print_receipt.h"
 #include "stock/stock_codes.h"
@@ -129,8 +130,8 @@ TFrmSalesInPut::TFrmSalesInPut(QWidget* parent) : QDialog(parent)
     edtOutPay_ = numberBox(this, "edtOutPay", kMoneyFormat);
     edtInpay_ = numberBox(this, "edtInpay", kMoneyFormat);
     edtInpay_->setVisible(false);
-    btnAdd_ = makeButton(this, "btnAdd", QStringLiteral("추가"), true);
-    btnClear_ = makeButton(this, "btnClear", QStringLiteral("초기화"), true);
+    btnAdd_ = makeButton(this, "btnAdd", QStringLiteral("추가"));
+    btnClear_ = makeButton(this, "btnClear", QStringLiteral("초기화"));
     initSelect_ = new QButtonGroup(this);
 
     grid_ = named(new DbGrid(this), "DBGrid1");
@@ -161,18 +162,17 @@ TFrmSalesInPut::TFrmSalesInPut(QWidget* parent) : QDialog(parent)
     edtMiPay_->setReadOnly(true);
     edtMiPay_->setFocusPolicy(Qt::NoFocus);
     ChkPrn_ = named(new QCheckBox(QStringLiteral("영수증 출력"), this), "ChkPrn");
-    btnOk_ = makeButton(this, "btnOk", QStringLiteral("확인(F9)"), true);
-    btnCancel_ = makeButton(this, "btnCancel", QStringLiteral("취소(ESC)"), true);
+    btnOk_ = makeButton(this, "btnOk", QStringLiteral("확인(F9)"));
+    btnCancel_ = makeButton(this, "btnCancel", QStringLiteral("취소(ESC)"));
 
     buildLayout();
 
-    // Keys: Enter and the arrows move between the boxes; the code, name, barcode and discount
-    // total boxes act on Enter; F2, F9 and Esc work everywhere in the dialog, the cart included.
+    // Keys: Enter and the arrows move between the boxes, the kind, the receipt box and the focus
+    // choice included; the code, name, barcode and discount total boxes act on Enter; a button
+    // is pressed by Enter only when it has the focus; F2, F9 and Esc work everywhere in the
+    // dialog, the cart included.
     auto* keys = new DialogKeys(this);
     keys->install();
-    for (QAbstractButton* b : rdGubun_->buttons() + initSelect_->buttons())
-        b->installEventFilter(keys);
-    ChkPrn_->installEventFilter(keys);
     keys->onEnter(edtSangCode_, [this] { pickByCode(); });
     keys->onEnter(edtSangName_, [this] { pickByName(); });
     keys->onEnter(edtbarcode_, [this] { barcodeEntered(); });
@@ -206,6 +206,13 @@ TFrmSalesInPut::TFrmSalesInPut(QWidget* parent) : QDialog(parent)
     if (!customer->isEmpty()) {
         dbName_->setText(customer->text(QStringLiteral("gName")));
         dbBonus_->setText(FormatFloat(QStringLiteral(",0;-,0"), customer->number(QStringLiteral("BonusJanPay"))));
+    }
+    // The cart is shared with the stock receipt entry and the gift dialog: whatever one of them
+    // (or a crash) left in it is not this customer's sale.
+    try {
+        emptyCart();
+    } catch (const StoreError& e) {
+        ShowError(this, e.message());
     }
     recomputeTotals();
 }
@@ -359,7 +366,6 @@ void TFrmSalesInPut::showEvent(QShowEvent* event)
     ChkPrn_->setChecked(settings::miniPrn());
     const int choice = settings::salesChoice();
     initSelect_->button(choice >= 0 && choice <= 2 ? choice : 1)->setChecked(true);
-    // Lines a crash left in the cart show with their totals rather than under totals of 0.
     recomputeTotals();
     focusEntryBox();
 }
@@ -653,10 +659,39 @@ void TFrmSalesInPut::updateCardCompany()
     edtCardSa_->setEnabled(card && *card > 0);
 }
 
+qlonglong TFrmSalesInPut::cartLines()
+{
+    return store::scalar(Dm->database, QStringLiteral("SELECT COUNT(*) FROM SalesTmp")).toLongLong();
+}
+
+bool TFrmSalesInPut::slipsConfirmed(const SaleFigures& figures)
+{
+    // Each is allowed once the user says so; No goes back to the box that made it.
+    const double balance = Dm->DbGomast->isEmpty() ? 0.0 : Dm->DbGomast->number(QStringLiteral("BonusJanPay"));
+    const struct {
+        QString question;
+        MoneyEdit* box;
+    } slips[] = {
+        // A return gives the points back rather than using them.
+        {kind() == Sale && figures.points > 0 ? PointsAboveBalanceQuestion(figures.points, balance) : QString(),
+         edtUsePay_},
+        {BelowZeroQuestion(QStringLiteral("현금입금"), figures.cash), edtCashPay_},
+        {BelowZeroQuestion(QStringLiteral("미수금액"), figures.receivable), edtCashPay_},
+    };
+    for (const auto& slip : slips) {
+        if (!slip.question.isEmpty() && !AskYesNo(this, slip.question)) {
+            slip.box->setFocus();
+            slip.box->selectAll();
+            return false;
+        }
+    }
+    return true;
+}
+
 void TFrmSalesInPut::confirm()
 {
     try {
-        if (store::scalar(Dm->database, QStringLiteral("SELECT COUNT(*) FROM SalesTmp")).toLongLong() == 0)
+        if (cartLines() == 0)
             return;
     } catch (const StoreError& e) {
         ShowError(this, e.message());
@@ -693,6 +728,8 @@ void TFrmSalesInPut::confirm()
     figures.receivable = amounts[5].value;
     figures.cost = costTotal_;
     figures.cardCompany = cardCompany();
+    if (!slipsConfirmed(figures))
+        return;
 
     const bool isReturn = kind() == Return;
     QString code;
@@ -724,6 +761,21 @@ void TFrmSalesInPut::writeSettings()
 void TFrmSalesInPut::emptyCart()
 {
     Dm->DbSalesTemp->emptyTable();
+}
+
+void TFrmSalesInPut::reject()
+{
+    // Esc, "취소(ESC)" and the close box all come here: a cart with lines is not thrown away
+    // without a question.
+    bool lines = false;
+    try {
+        lines = cartLines() > 0;
+    } catch (const StoreError&) {
+        // Unreadable, the cart cannot be sold either: closing stays possible.
+    }
+    if (lines && !AskYesNo(this, QStringLiteral("입력한 상품 내역이 있습니다.\r\r저장하지 않고 닫을까요?")))
+        return;
+    QDialog::reject();
 }
 
 void TFrmSalesInPut::done(int result)

@@ -12,6 +12,10 @@ class QComboBox;
 class QLineEdit;
 class QPushButton;
 
+namespace kelda {
+struct SaleFigures;
+}
+
 namespace kelda::ui {
 
 class DateEdit;
@@ -37,6 +41,8 @@ public:
 
     // Closing by any path writes the remembered choices and empties the cart.
     void done(int result) override;
+    // Esc, "취소(ESC)" and the close box: asks first when the cart holds lines.
+    void reject() override;
 
 public slots:
     // Enter in the barcode box: a known product becomes a cart line at once; an unknown one may
@@ -55,7 +61,8 @@ public slots:
     void deleteLine();
     // Sums the cart and splits the payment again.
     void recomputeTotals();
-    // "확인(F9)": writes the sale or return and closes; nothing happens on an empty cart.
+    // "확인(F9)": writes the sale or return and closes; nothing happens on an empty cart. Points
+    // above the balance (a sale), and cash or a receivable below zero are asked about first.
     void confirm();
 
 protected:
@@ -76,6 +83,9 @@ private:
     void setMode(Mode mode);
     void writeSettings();
     void emptyCart();
+    qlonglong cartLines();
+    // Asks about what is allowed but likely a slip; false when the user says No.
+    bool slipsConfirmed(const SaleFigures& figures);
 
     QButtonGroup* rdGubun_;
     DateEdit* edtGdate_;

@@ -1,6 +1,7 @@
 #include "sales/ui/frm_saun.h"
 
 #include "customers/ui/customer_widgets.h"
+#include "sales/slips.h"
 #include "sales/transactions.h"
 #include "store/clock.h"
 #include "store/dm.h"
@@ -218,6 +219,11 @@ void TFrmSaun::updateTotal()
 void TFrmSaun::confirm()
 {
     if (!Dm)
+        return;
+    // Several gifts, each within the balance, may together go beyond it: allowed, but asked.
+    const double balance = Dm->DbGomast->isEmpty() ? 0.0 : Dm->DbGomast->number(QStringLiteral("BonusJanPay"));
+    const QString pointsShort = total_ > 0 ? PointsAboveBalanceQuestion(total_, balance) : QString();
+    if (!pointsShort.isEmpty() && !AskYesNo(this, pointsShort))
         return;
     try {
         CommitGift(*Dm, edtGdate_->dateText(), total_);

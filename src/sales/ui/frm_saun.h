@@ -26,7 +26,8 @@ public:
     void chooseGift();
     // Removes the current chosen gift (Delete in the chosen list).
     void removeGift();
-    // "확인": writes the gift transaction and closes; a store error leaves the dialog and the
+    // "확인": asks when the gifts come to more points than the balance (No goes back to the
+    // dialog), writes the gift transaction and closes; a store error leaves the dialog and the
     // chosen gifts as they are.
     void confirm();
     // Total points of the chosen gifts.
