@@ -197,7 +197,8 @@ PointRates SelectPointRates(const QString& customerLevel)
         cash = QStringLiteral("CashGOLD");
         card = QStringLiteral("CreditGOLD");
     }
-    return {settings::setupNumber(cash) / 100.0, settings::setupNumber(card) / 100.0};
+    const QVariantList rates = settings::setupValues({cash, card});
+    return {rates[0].toDouble() / 100.0, rates[1].toDouble() / 100.0};
 }
 
 QString NextSalesCode(const QString& date)

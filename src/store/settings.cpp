@@ -6,6 +6,8 @@
 #include "store/schema.h"
 #include "store/store.h"
 
+#include <QSqlRecord>
+
 namespace kelda::settings {
 
 IniFile keldaIni()
@@ -143,16 +145,33 @@ void setSuremUserId(const QString& id)
     keldaIni().writeString(QStringLiteral("SUREMID"), QStringLiteral("USERID"), id);
 }
 
-QVariant setupValue(const QString& field)
+QVariantList setupValues(const QStringList& fields)
 {
     const TableDef* setup = findTable(QStringLiteral("Setup"));
-    const FieldDef* f = setup->field(field);
-    if (!f)
-        throw StoreError(QStringLiteral("Setup.DB에 %1 항목이 없습니다.").arg(field));
-    if (!Dm)
-        return emptyValue(*f);
-    const QVariant v = store::scalar(Dm->database, QStringLiteral("SELECT \"%1\" FROM \"Setup\" ORDER BY \"No\" LIMIT 1").arg(f->name));
-    return v.isNull() ? emptyValue(*f) : v;
+    QList<const FieldDef*> defs;
+    QStringList columns;
+    for (const QString& field : fields) {
+        const FieldDef* f = setup->field(field);
+        if (!f)
+            throw StoreError(QStringLiteral("Setup.DB에 %1 항목이 없습니다.").arg(field));
+        defs.append(f);
+        columns.append(u'"' + f->name + u'"');
+    }
+    QSqlRecord row;
+    if (Dm)
+        row = store::fetchFirst(Dm->database,
+                                QStringLiteral("SELECT %1 FROM \"Setup\" ORDER BY \"No\" LIMIT 1").arg(columns.join(u',')), {});
+    QVariantList out;
+    for (int i = 0; i < defs.size(); ++i) {
+        const QVariant v = row.isEmpty() ? QVariant() : row.value(i);
+        out.append(v.isNull() ? emptyValue(*defs[i]) : v);
+    }
+    return out;
+}
+
+QVariant setupValue(const QString& field)
+{
+    return setupValues({field}).first();
 }
 
 QString setupText(const QString& field)

@@ -54,6 +54,8 @@ void setSuremUserId(const QString& id);
 
 // The settings row ("Setup.DB"), read now. Unknown fields are refused.
 QVariant setupValue(const QString& field);
+// Several fields of the settings row in one read, in the order asked.
+QVariantList setupValues(const QStringList& fields);
 QString setupText(const QString& field);
 double setupNumber(const QString& field);
 

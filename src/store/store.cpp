@@ -33,6 +33,115 @@ namespace {
 QSqlQuery execRaw(const QSqlDatabase& db, const QString& sql, const QVariantList& binds = {});
 QVariant scalarRaw(const QSqlDatabase& db, const QString& sql, const QVariantList& binds);
 QString quotedName(const QString& name);
+
+// Statements prepared on a PostgreSQL server, kept per connection and keyed by their text.
+// Qt's driver prepares on the server for every new QSqlQuery (PREPARE, then EXECUTE, then
+// DEALLOCATE when the query goes): three round trips where a kept statement needs one. SQLite
+// prepares in the process and keeps no cache here.
+struct StatementCache {
+    const QSqlDriver* driver = nullptr; // the connection the statements were prepared on
+    QHash<QString, QSqlQuery> queries;
+};
+// Statements made from values rather than parameters would grow the cache without end.
+constexpr qsizetype kCachedStatements = 500;
+
+QHash<QString, StatementCache>& statementCaches()
+{
+    static QHash<QString, StatementCache> caches;
+    return caches;
+}
+
+bool keepsStatements(const QSqlDatabase& db)
+{
+    return engineOf(db) == Engine::Postgres;
+}
+
+// A kept query is free when no caller can still be reading from it: a statement without rows,
+// rows read to the end, or a query finished or failed. A caller that stopped halfway keeps its
+// rows, and the statement is prepared afresh.
+bool isFree(const QSqlQuery& q)
+{
+    return !q.isActive() || !q.isSelect() || q.at() == QSql::AfterLastRow;
+}
+
+// A second handle on the same query: Qt shares one result between copies of a QSqlQuery,
+// which is what the cache needs (the caller reads the rows the kept query ran), so the
+// warning against copying does not apply here.
+QSqlQuery sharedHandle(const QSqlQuery& q)
+{
+    QT_WARNING_PUSH
+    QT_WARNING_DISABLE_DEPRECATED
+    return QSqlQuery(q);
+    QT_WARNING_POP
+}
+
+// The query for the statement, prepared and with no values bound.
+QSqlQuery preparedQuery(const QSqlDatabase& db, const QString& sql)
+{
+    if (keepsStatements(db)) {
+        StatementCache& cache = statementCaches()[db.connectionName()];
+        if (cache.driver != db.driver()) { // a connection of the same name opened anew
+            cache.queries.clear();
+            cache.driver = db.driver();
+        }
+        auto it = cache.queries.find(sql);
+        if (it != cache.queries.end() && isFree(*it)) {
+            it->finish();
+            return sharedHandle(*it);
+        }
+    }
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    check(q, q.prepare(sql));
+    if (keepsStatements(db)) {
+        StatementCache& cache = statementCaches()[db.connectionName()];
+        if (cache.queries.size() >= kCachedStatements)
+            cache.queries.clear();
+        cache.queries.insert(sql, sharedHandle(q));
+    }
+    return q;
+}
+
+// Runs a query from preparedQuery with its values bound. A failed statement aborts the
+// server's transaction but leaves what is prepared valid, so the query stays kept; only a
+// statement the server no longer has, or whose rows changed shape, is dropped.
+void execPrepared(const QSqlDatabase& db, const QString& sql, QSqlQuery& q)
+{
+    if (q.exec())
+        return;
+    const QString code = q.lastError().nativeErrorCode();
+    if (keepsStatements(db) && (code == QLatin1String("26000") || code == QLatin1String("0A000")))
+        statementCaches()[db.connectionName()].queries.remove(sql);
+    check(q, false);
+}
+
+// A change of tables may change what a kept statement returns: they are prepared afresh.
+void forgetStatementsOnSchemaChange(const QSqlDatabase& db, const QString& sql)
+{
+    if (!keepsStatements(db))
+        return;
+    const QStringView head = QStringView(sql).trimmed().left(6);
+    if (head.compare(QLatin1String("CREATE"), Qt::CaseInsensitive) == 0
+        || head.left(4).compare(QLatin1String("DROP"), Qt::CaseInsensitive) == 0
+        || head.left(5).compare(QLatin1String("ALTER"), Qt::CaseInsensitive) == 0)
+        statementCaches().remove(db.connectionName());
+}
+
+// The first row's first value or record; the query is finished, so that a kept statement is
+// free for the next call.
+QVariant firstValue(QSqlQuery& q)
+{
+    const QVariant v = q.next() ? q.value(0) : QVariant();
+    q.finish();
+    return v;
+}
+
+QSqlRecord firstRecord(QSqlQuery& q)
+{
+    const QSqlRecord rec = q.next() ? q.record() : QSqlRecord();
+    q.finish();
+    return rec;
+}
 } // namespace
 
 Location configuredLocation()
@@ -148,7 +257,7 @@ QSqlRecord fetchFirst(const QSqlDatabase& db, const QString& sql, const QVariant
     sqlite3* handle = sqliteHandle(db);
     if (!handle) {
         QSqlQuery q = exec(db, sql, binds);
-        return q.next() ? q.record() : QSqlRecord();
+        return firstRecord(q);
     }
     QHash<QString, Prepared>& cache = preparedStatements()[db.connectionName()];
     auto it = cache.find(sql);
@@ -222,12 +331,14 @@ QSqlRecord fetchFirst(const QSqlDatabase& db, const QString& sql, const QVariant
 QSqlRecord fetchFirst(const QSqlDatabase& db, const QString& sql, const QVariantList& binds)
 {
     QSqlQuery q = exec(db, sql, binds);
-    return q.next() ? q.record() : QSqlRecord();
+    return firstRecord(q);
 }
 #endif
 
 void close(const QString& connectionName)
 {
+    // Kept statements go while the connection is still open: they hold on to its driver.
+    statementCaches().remove(connectionName);
 #ifdef KELDA_SQLITE_DIRECT
     for (const Prepared& p : preparedStatements().take(connectionName))
         sqlite3_finalize(p.stmt);
@@ -255,23 +366,24 @@ namespace {
 // Runs a statement exactly as written, in the engine's own dialect (catalog queries).
 QSqlQuery execRaw(const QSqlDatabase& db, const QString& sql, const QVariantList& binds)
 {
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
     if (binds.isEmpty()) {
+        forgetStatementsOnSchemaChange(db, sql);
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
         check(q, q.exec(sql));
         return q;
     }
-    check(q, q.prepare(sql));
+    QSqlQuery q = preparedQuery(db, sql);
     for (const QVariant& v : binds)
         q.addBindValue(v);
-    check(q, q.exec());
+    execPrepared(db, sql, q);
     return q;
 }
 
 QVariant scalarRaw(const QSqlDatabase& db, const QString& sql, const QVariantList& binds)
 {
     QSqlQuery q = execRaw(db, sql, binds);
-    return q.next() ? q.value(0) : QVariant();
+    return firstValue(q);
 }
 
 QStringList column(QSqlQuery q)
@@ -401,10 +513,9 @@ QString quotedName(const QString& name)
 
 } // namespace
 
-QString dialect(Engine engine, const QString& sql)
+namespace {
+QString rewriteForPostgres(const QString& sql)
 {
-    if (engine == Engine::Sqlite)
-        return sql;
     const QList<Token> tokens = tokenize(sql);
     // Aliases are matched without regard to case, as SQLite does: every use takes the spelling
     // of the alias's definition.
@@ -445,6 +556,21 @@ QString dialect(Engine engine, const QString& sql)
     }
     return out;
 }
+} // namespace
+
+QString dialect(Engine engine, const QString& sql)
+{
+    if (engine == Engine::Sqlite)
+        return sql;
+    // The program sends the same few hundred statements again and again: each is rewritten
+    // once. Per thread, as connections are.
+    thread_local QHash<QString, QString> rewritten;
+    if (const auto it = rewritten.constFind(sql); it != rewritten.constEnd())
+        return *it;
+    if (rewritten.size() >= kCachedStatements)
+        rewritten.clear();
+    return *rewritten.insert(sql, rewriteForPostgres(sql));
+}
 
 QString dialect(const QSqlDatabase& db, const QString& sql)
 {
@@ -458,19 +584,18 @@ QSqlQuery exec(const QSqlDatabase& db, const QString& sql, const QVariantList& b
 
 QSqlQuery exec(const QSqlDatabase& db, const QString& sql, const QVariantMap& named)
 {
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    check(q, q.prepare(dialect(db, sql)));
+    const QString text = dialect(db, sql);
+    QSqlQuery q = preparedQuery(db, text);
     for (auto it = named.begin(); it != named.end(); ++it)
         q.bindValue(it.key().startsWith(u':') ? it.key() : u':' + it.key(), it.value());
-    check(q, q.exec());
+    execPrepared(db, text, q);
     return q;
 }
 
 QVariant scalar(const QSqlDatabase& db, const QString& sql, const QVariantList& binds)
 {
     QSqlQuery q = exec(db, sql, binds);
-    return q.next() ? q.value(0) : QVariant();
+    return firstValue(q);
 }
 
 namespace {
@@ -529,7 +654,7 @@ QStringList columnNames(const QSqlDatabase& db, const QString& tableName)
 void lockName(const QSqlDatabase& db, const QString& name)
 {
     if (engineOf(db) == Engine::Postgres)
-        execRaw(db, QStringLiteral("SELECT pg_advisory_xact_lock(hashtext(?))"), {name});
+        scalarRaw(db, QStringLiteral("SELECT pg_advisory_xact_lock(hashtext(?))"), {name});
 }
 
 namespace {
