@@ -1,6 +1,7 @@
 #include "calendar/this_year_date.h"
 
 #include "calendar/solar_lunar.h"
+#include "store/table_cursor.h"
 #include "text/text_utils.h"
 
 #include <QDate>
@@ -40,6 +41,16 @@ bool IsEmptyDateText(const QString& date)
         if (c != u' ' && c != u'-')
             return false;
     return true;
+}
+
+void WriteDateText(TableCursor& row, const QString& field, const QString& date)
+{
+    const QString stored = row.text(field);
+    if (stored == date)
+        return;
+    if (row.state() == TableCursor::State::Edit && IsEmptyDateText(stored) && IsEmptyDateText(date))
+        return;
+    row.setValue(field, date);
 }
 
 bool IsLunarDateText(const QString& date)

@@ -10,6 +10,8 @@
 
 namespace kelda {
 
+class TableCursor;
+
 // A lunar date text to a solar date text in the ordinary month of its number
 // (OrdinaryLunarToSolar). A stored birthday or anniversary carries no leap flag, so no
 // conversion depends on the one before it. Throws SolarLunarConversionError when year, month
@@ -22,6 +24,10 @@ public:
 
 // True for the blank text of an empty date box ("    -  -  ") or an empty text.
 bool IsEmptyDateText(const QString& date);
+// Writes a date box's text into a field. A row being edited whose field holds no date keeps
+// its own spelling of it ("" or the blank box) when the box is empty too, so that confirming
+// a dialog without a change changes nothing.
+void WriteDateText(TableCursor& row, const QString& field, const QString& date);
 // A lunar date by lunar rules: "YYYY-MM-DD" in digits, a year from 1, a month from 1 to 12 and
 // a day from 1 to 30 in any month (the 30th of a 29-day month is the first of the next, as the
 // conversion counts it).

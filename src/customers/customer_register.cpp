@@ -146,8 +146,8 @@ void FinishCustomerEntry(TableCursor& customers, bool accepted, const QString& b
         throw StoreError(refusal->message);
     }
     try {
-        customers.setValue(QStringLiteral("BirthDay"), birthDay);
-        customers.setValue(QStringLiteral("MarryDay"), marryDay);
+        WriteDateText(customers, QStringLiteral("BirthDay"), birthDay);
+        WriteDateText(customers, QStringLiteral("MarryDay"), marryDay);
         customers.post();
     } catch (...) {
         customers.cancel();

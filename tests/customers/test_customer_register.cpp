@@ -89,6 +89,29 @@ TEST(CustomerRegister, NewCustomerGetsTheDefaults)
         EXPECT_EQ(test::customerField(f, "0000000001", it.key()).toString(), it.value().toString()) << it.key().toStdString();
 }
 
+// An empty date box over a field that holds no date: a row being edited keeps the field as it
+// is ("" from an import, or the blank box); a new row gets the blank box; a typed date is taken.
+TEST(CustomerRegister, AnEmptyDateBoxLeavesAnEmptyFieldAsItIs)
+{
+    StoreFixture f;
+    test::addCustomer(f, "00001", QStringLiteral("김빈칸"));
+    f.sql("UPDATE Gomast SET BirthDay = '', MarryDay = '    -  -  ' WHERE Gono = '00001'");
+    TableCursor& c = *f.dm().DbGomast;
+    c.refresh();
+    ASSERT_TRUE(c.locate("Gono", "00001"));
+    c.edit();
+    FinishCustomerEntry(c, true, "    -  -  ", "");
+    EXPECT_EQ(test::customerField(f, "00001", "BirthDay").toString(), QString(""));
+    EXPECT_EQ(test::customerField(f, "00001", "MarryDay").toString(), QString("    -  -  "));
+
+    c.edit();
+    FinishCustomerEntry(c, true, "1980-05-17", "    -  -  ");
+    EXPECT_EQ(test::customerField(f, "00001", "BirthDay").toString(), QString("1980-05-17"));
+    c.edit();
+    FinishCustomerEntry(c, true, "    -  -  ", "    -  -  ");
+    EXPECT_EQ(test::customerField(f, "00001", "BirthDay").toString(), QString("    -  -  "));
+}
+
 TEST(CustomerRegister, TheDialogsEndSavesOrCancels)
 {
     StoreFixture f;

@@ -1,5 +1,6 @@
 #include "staff/ui/frm_damdang.h"
 
+#include "calendar/this_year_date.h"
 #include "staff/session.h"
 #include "staff/staff.h"
 #include "store/clock.h"
@@ -112,7 +113,7 @@ void TFrmDamdangInput::confirm()
     TableCursor& staff = *Dm->DbDamdang;
     try {
         binder_->store();
-        staff.setValue(QStringLiteral("BirthDay"), edtBirthDay_->dateText());
+        WriteDateText(staff, QStringLiteral("BirthDay"), edtBirthDay_->dateText());
         const auto refusal = SaveStaff(staff, {edtPasswd_->text(), edtPasswd2_->text()}, CurrentUserLevel, CurrentUserName);
         if (refusal) {
             ShowMessage(this, *refusal);
