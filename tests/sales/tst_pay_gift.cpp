@@ -128,8 +128,8 @@ private slots:
         QStringList items;
         for (int i = 0; i < companies->count(); ++i)
             items << companies->itemText(i);
-        QCOMPARE(items, QStringList({"BC", "LG", "삼성", "국민", "롯데", "현대", "외환", "우리"}));
-        QVERIFY(!items.contains("신한") && !items.contains("씨티"));
+        // The issuers of today's cards, as in the sale entry.
+        QCOMPARE(items, QStringList({"BC", "신한", "삼성", "국민", "현대", "롯데", "하나", "우리", "NH농협"}));
         QCOMPARE(companies->currentIndex(), -1);
         QCOMPARE(companies->placeholderText(), QStringLiteral("카드사 선택"));
         QCOMPARE(dlg.cardCompany(), QString());
@@ -158,7 +158,7 @@ private slots:
 
         // Silver rates: cash 10 %, card 4 %.
         QTest::newRow("cash and points") << "20000" << "0" << "5000" << -1 << -3000.0 << "";
-        QTest::newRow("card with company") << "0" << "10,000" << "0" << 1 << 400.0 << "LG";
+        QTest::newRow("card with company") << "0" << "10,000" << "0" << 1 << 400.0 << "신한";
         QTest::newRow("all three") << "5000" << "15000" << "5000" << 2 << (500.0 + 600.0 - 5000.0) << "삼성";
     }
     void paymentWritesRowAndTotals()

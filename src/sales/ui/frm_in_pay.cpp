@@ -68,8 +68,7 @@ TFrmInPay::TFrmInPay(QWidget* parent) : QDialog(parent)
     edtCardPay_ = moneyEdit(this, "edtCardPay");
     edtCardSa_ = new QComboBox(this);
     edtCardSa_->setObjectName(QStringLiteral("edtCardSa"));
-    edtCardSa_->addItems({QStringLiteral("BC"), QStringLiteral("LG"), QStringLiteral("삼성"), QStringLiteral("국민"),
-                          QStringLiteral("롯데"), QStringLiteral("현대"), QStringLiteral("외환"), QStringLiteral("우리")});
+    edtCardSa_->addItems(CardCompanies());
     edtCardSa_->setPlaceholderText(QStringLiteral("카드사 선택"));
     edtCardSa_->setCurrentIndex(-1);
     edtCashPay_ = moneyEdit(this, "edtCashPay");
