@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QTabWidget>
 
+#include <algorithm>
+
 namespace kelda::ui {
 namespace {
 MessageHandler& handler()
@@ -101,6 +103,12 @@ void ShowStoreError(QWidget* dialog, const StoreError& error)
         edit->selectAll();
 }
 
+void FitCaption(QWidget* dialog)
+{
+    const int caption = dialog->fontMetrics().horizontalAdvance(dialog->windowTitle()) + 160;
+    dialog->setMinimumWidth(std::max(dialog->minimumWidth(), caption));
+}
+
 std::optional<QString> AskText(QWidget* parent, const QString& title, const QString& prompt, int maxBytes)
 {
     QInputDialog box(parent);
@@ -113,6 +121,7 @@ std::optional<QString> AskText(QWidget* parent, const QString& title, const QStr
     if (maxBytes > 0)
         if (auto* edit = box.findChild<QLineEdit*>())
             edit->setValidator(new Cp949LengthValidator(maxBytes, edit));
+    FitCaption(&box);
     if (box.exec() != QDialog::Accepted)
         return std::nullopt;
     return box.textValue();

@@ -28,6 +28,9 @@ void ShowStoreError(QWidget* dialog, const StoreError& error);
 // Marks the box into which the field of the row is typed (FieldBinder marks its boxes).
 void setFieldBox(QWidget* box, const QString& field);
 
+// Makes a small dialog wide enough that the window manager shows its whole caption (the
+// title bar's buttons and margins taken as about 160 pixels).
+void FitCaption(QWidget* dialog);
 // The input box: a title, a prompt, one line of text at most maxBytes CP949 bytes long (no limit
 // when 0), "확인" and "취소". Nothing when cancelled.
 std::optional<QString> AskText(QWidget* parent, const QString& title, const QString& prompt, int maxBytes = 0);

@@ -142,6 +142,8 @@ private slots:
         bool changed = false;
         test::whenModal("FrmPasswdChange", [&](QWidget* w) {
             QCOMPARE(w->windowTitle(), QStringLiteral("비밀번호 변경"));
+            // Wide enough for the whole caption beside the title bar's buttons.
+            QVERIFY(w->width() >= w->fontMetrics().horizontalAdvance(w->windowTitle()) + 160);
             auto* first = child<QLineEdit>(w, "edtNewPasswd");
             QCOMPARE(first->echoMode(), QLineEdit::Password);
             QCOMPARE(w->focusWidget(), first);

@@ -269,7 +269,7 @@ private slots:
     {
         test::FixedClock clock(QDate(2031, 7, 14));
         QVERIFY(isScreenToCome("autoBackup"));
-        const QString offer = QStringLiteral("준비 중인 기능입니다.");
+        const QString offer = QStringLiteral("자료를 백업할 때가 되었습니다.\r\r자동 백업은 준비 중인 기능입니다.");
         dm_->DbSetUp->edit();
         dm_->DbSetUp->setValue("BackupDate", DateText(QDate(2031, 7, 14).addDays(-3)));
         dm_->DbSetUp->post();

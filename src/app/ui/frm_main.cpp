@@ -328,8 +328,13 @@ void TFrmMain::closeEvent(QCloseEvent* event)
 {
     if (LoggedIn && Dm) {
         try {
-            BackupReminder(*Dm->DbSetUp, Today(),
-                           [this] { openScreenOrSay(QStringLiteral("autoBackup"), this); });
+            BackupReminder(*Dm->DbSetUp, Today(), [this] {
+                // Until the automatic backup exists, the shop is at least told that one is due.
+                if (isScreenToCome(QStringLiteral("autoBackup")))
+                    ShowMessage(this, QStringLiteral("자료를 백업할 때가 되었습니다.\r\r자동 백업은 준비 중인 기능입니다."));
+                else
+                    openScreenOrSay(QStringLiteral("autoBackup"), this);
+            });
         } catch (const StoreError& e) {
             ShowError(this, e.message());
         }

@@ -180,6 +180,7 @@ TFrmPasswdChange::TFrmPasswdChange(QWidget* parent) : QDialog(parent)
     keys->setOrder({edtNewPasswd_, edtNewPasswd2_});
     keys->onEnter(edtNewPasswd2_, [this] { confirm(); }); // Enter in the last box is "확인"
     keys->onF9([this] { confirm(); });
+    FitCaption(this);
     edtNewPasswd_->setFocus();
 }
 
