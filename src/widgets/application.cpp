@@ -35,6 +35,9 @@ void setUpApplication()
 {
     installFonts();
     installQtTranslations();
+    // Qt's dialogs write dates and sizes in the default locale (the file dialog's list, say);
+    // the program's own figures are formatted by its own routines.
+    QLocale::setDefault(QLocale(QLocale::Korean, QLocale::SouthKorea));
     QApplication::setApplicationDisplayName(kApplicationTitle);
 }
 

@@ -5,9 +5,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDateTime>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -59,6 +61,10 @@ TEST(KoreanTexts, EditBoxMenuAndFileDialogReadKorean)
     auto* buttons = files.findChild<QDialogButtonBox*>();
     ASSERT_NE(buttons, nullptr);
     EXPECT_EQ(buttons->button(QDialogButtonBox::Cancel)->text(), QStringLiteral("취소"));
+    // Its list writes file dates in the Korean way, not "15 Dec".
+    const QString date = QLocale().toString(QDateTime(QDate(2026, 12, 15), QTime(9, 59)), QLocale::ShortFormat);
+    EXPECT_FALSE(date.contains(QStringLiteral("Dec"))) << date.toStdString();
+    EXPECT_TRUE(date.contains(QStringLiteral("오전"))) << date.toStdString();
 }
 
 TEST(KoreanTexts, TheTaskBarShowsAShortKoreanTitle)
