@@ -27,20 +27,6 @@ class TestSalesRefresh : public QObject {
 private:
     std::unique_ptr<test::StoreFixture> f_;
 
-    // Brings another window to the front and then the screen back, as a user switching
-    // between windows does.
-    static void switchAwayAndBack(QWidget& screen)
-    {
-        QWidget other;
-        other.setWindowTitle(QStringLiteral("다른 창"));
-        other.show();
-        other.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&other));
-        QVERIFY(!screen.isActiveWindow());
-        screen.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&screen));
-    }
-
 private slots:
     void init()
     {
@@ -83,7 +69,7 @@ private slots:
         // Nothing moves while the screen stays active.
         QCOMPARE(child<QLineEdit>(&screen, "edtOutpay")->text(), QStringLiteral("1,000"));
 
-        switchAwayAndBack(screen);
+        test::switchAwayAndBack(screen);
         QCOMPARE(child<QLineEdit>(&screen, "edtOutpay")->text(), QStringLiteral("26,000"));
         QCOMPARE(child<QLineEdit>(&screen, "edtMiPay")->text(), QStringLiteral("5,000"));
         // The same customer stays current.
@@ -99,7 +85,7 @@ private slots:
         QVERIFY(Dm->DbGomast->locate(QStringLiteral("Gono"), QStringLiteral("000002")));
         Dm->DbGomast->edit();
         Dm->DbGomast->setValue(QStringLiteral("gName"), QStringLiteral("이두리2"));
-        switchAwayAndBack(screen);
+        test::switchAwayAndBack(screen);
         QVERIFY(Dm->DbGomast->state() == TableCursor::State::Edit);
         QCOMPARE(Dm->DbGomast->text(QStringLiteral("gName")), QStringLiteral("이두리2"));
         Dm->DbGomast->cancel();

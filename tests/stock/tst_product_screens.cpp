@@ -8,6 +8,7 @@
 #include "stock/ui/frm_company.h"
 #include "stock/ui/frm_sangpum.h"
 #include "stock/ui/frm_saunpum.h"
+#include "store/create_db.h"
 #include "store/dm.h"
 #include "store/store.h"
 #include "store_fixture.h"
@@ -303,6 +304,32 @@ private slots:
         QCOMPARE(Dm->DbSangpum->text("SangName"), QStringLiteral("녹차 라떼"));
         grid->findChild<QAction*>("menuSortBarCode")->trigger();
         QCOMPARE(Dm->DbSangpum->indexName(), QString("iBarCode"));
+    }
+
+    // Another counter sells from the same stock: coming back to the list shows the stock stored
+    // now, on the same product, while a list that stays in front does not move.
+    void theProductListShowsAnotherCountersStockWhenActivated()
+    {
+        addProduct("000100001", "8801111111111", "녹차");
+        addProduct("000100002", "8802222222222", "보리차");
+        TFrmSangpum screen;
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowActive(&screen));
+        QVERIFY(Dm->DbSangpum->locate("SangCode", "000100002"));
+        auto* grid = child<DbGrid>(&screen, "DBGrid1");
+        const int column = grid->source()->columnOf("Jaego");
+        QVERIFY(column >= 0);
+        const auto stockShown = [&] { return grid->model()->index(1, column).data().toString(); };
+        QCOMPARE(stockShown(), QStringLiteral("5"));
+        {
+            const QSqlDatabase other = store::open(DataDir, QStringLiteral("other counter"));
+            store::exec(other, "UPDATE Sangpum SET Jaego = 2 WHERE SangCode = '000100002'");
+        }
+        store::close(QStringLiteral("other counter"));
+        QCOMPARE(stockShown(), QStringLiteral("5"));
+        test::switchAwayAndBack(screen);
+        QCOMPARE(stockShown(), QStringLiteral("2"));
+        QCOMPARE(Dm->DbSangpum->text("SangCode"), QStringLiteral("000100002"));
     }
 
     void theProductListShowsPrintFlagsAsCheckMarks()

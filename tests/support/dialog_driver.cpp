@@ -205,6 +205,18 @@ QStringList modalsOpenedBy(const std::function<void()>& trigger)
     return opened;
 }
 
+void switchAwayAndBack(QWidget& screen)
+{
+    QWidget other;
+    other.setWindowTitle(QStringLiteral("다른 창"));
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    QVERIFY(!screen.isActiveWindow());
+    screen.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&screen));
+}
+
 void endDialogs()
 {
     const auto left = waiting();

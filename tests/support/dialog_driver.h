@@ -66,6 +66,9 @@ void whenModal(const QString& objectName, std::function<void(QWidget*)> action);
 QStringList modalsOpenedBy(const std::function<void()>& trigger);
 // Rejects every modal dialog that is open.
 void closeModals();
+// Brings another window to the front and then the screen back, as a user switching between
+// windows does.
+void switchAwayAndBack(QWidget& screen);
 // For a test's cleanup: fails the test for every dialog that was waited for and never showed
 // and for a modal dialog left open, closes it, and ends every waiting helper so that none
 // outlives its test.

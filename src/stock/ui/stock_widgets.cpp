@@ -1,6 +1,8 @@
 #include "stock/ui/stock_widgets.h"
 
 #include "output/grid_export.h"
+#include "store/table_cursor.h"
+#include "store/table_model.h"
 #include "text/cp949.h"
 #include "text/format_float.h"
 #include "widgets/db_grid.h"
@@ -23,6 +25,33 @@
 
 namespace kelda::ui {
 
+namespace {
+
+// Another counter may have changed these rows meanwhile (stock sold, a product added): coming
+// back to the list shows them as they are stored now. A row being entered or edited is left
+// alone.
+class RefreshOnActivation : public QObject {
+public:
+    RefreshOnActivation(QDialog* dialog, TableCursor* cursor) : QObject(dialog), dialog_(dialog), cursor_(cursor)
+    {
+        dialog->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == dialog_ && event->type() == QEvent::ActivationChange && dialog_->isActiveWindow()
+            && cursor_->state() == TableCursor::State::Browse)
+            cursor_->refresh();
+        return false;
+    }
+
+private:
+    QDialog* dialog_;
+    TableCursor* cursor_;
+};
+
+} // namespace
+
 DbGrid* BuildRegisterScreen(QDialog* dialog, TableModel* source, const QStringList& fields,
                             const RegisterActions& actions, const QList<QPushButton*>& moreButtons)
 {
@@ -37,6 +66,7 @@ DbGrid* BuildRegisterScreen(QDialog* dialog, TableModel* source, const QStringLi
 
     auto* grid = named(new DbGrid(dialog), "DBGrid1");
     grid->setSource(source, fields);
+    new RefreshOnActivation(dialog, source->cursor());
     QObject::connect(grid, &DbGrid::insertPressed, dialog, actions.add);
     QObject::connect(grid, &DbGrid::enterPressed, dialog, actions.enter ? actions.enter : actions.edit);
     QObject::connect(grid, &DbGrid::deletePressed, dialog, actions.remove);
