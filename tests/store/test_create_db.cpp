@@ -306,6 +306,34 @@ TEST(CreateDb, AnOlderStoreWidensTheConsultantInPlace)
     EXPECT_EQ(store::scalar(f.db(), "SELECT Damdang FROM Yeyak WHERE Num = 4").toString(), kSevenSyllables);
 }
 
+// The server keeps declared widths: a consultations table made by an older start-up has its
+// staff field widened in place, rows kept. (The file store rebuilds the table; see above.)
+TEST(CreateDb, AnOlderServerTableWidensTheConsultantInPlace)
+{
+    kelda::test::StoreFixture f(kelda::test::Backend::Postgres);
+    addConsultation(f.dm(), "00001", QStringLiteral("김상담"));
+    f.closeDm();
+    const auto declaredWidth = [](const QSqlDatabase& db) {
+        return store::scalar(db, "SELECT character_maximum_length FROM information_schema.columns "
+                                 "WHERE table_schema = current_schema() AND table_name = 'yeyak' AND column_name = 'damdang'")
+            .toInt();
+    };
+    {
+        Connection old(DataDir);
+        store::exec(old.db, "ALTER TABLE Yeyak ALTER COLUMN Damdang TYPE VARCHAR(10)");
+        ASSERT_EQ(declaredWidth(old.db), 10);
+    }
+    CreateDB();
+    {
+        Connection c(DataDir);
+        EXPECT_EQ(declaredWidth(c.db), 20);
+        EXPECT_EQ(store::scalar(c.db, "SELECT Damdang FROM Yeyak").toString(), QStringLiteral("김상담"));
+    }
+    f.openDm();
+    addConsultation(f.dm(), "00001", kSevenSyllables);
+    EXPECT_EQ(f.count("Yeyak"), 2);
+}
+
 TEST(CreateDb, AnOlderTableOfAnotherShapeIsLeftAsItIs)
 {
     kelda::test::StoreFixture f;
