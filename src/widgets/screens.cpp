@@ -3,7 +3,6 @@
 #include "widgets/messages.h"
 
 #include <QHash>
-#include <QSet>
 
 namespace kelda::ui {
 namespace {
@@ -13,9 +12,10 @@ QHash<QString, ScreenOpenerWithArgs>& registry()
     return r;
 }
 
-QSet<QString>& toCome()
+// Name → what asking for it says.
+QHash<QString, QString>& toCome()
 {
-    static QSet<QString> names;
+    static QHash<QString, QString> names;
     return names;
 }
 } // namespace
@@ -48,7 +48,12 @@ bool openScreen(const QString& name, QWidget* owner, const QVariantMap& args)
 void registerScreensToCome(const QStringList& names)
 {
     for (const QString& name : names)
-        toCome().insert(name);
+        registerScreenToCome(name, QStringLiteral("준비 중인 기능입니다."));
+}
+
+void registerScreenToCome(const QString& name, const QString& saying)
+{
+    toCome().insert(name, saying);
 }
 
 bool isScreenToCome(const QString& name)
@@ -61,7 +66,7 @@ bool openScreenOrSay(const QString& name, QWidget* owner, const QVariantMap& arg
     if (openScreen(name, owner, args))
         return true;
     if (isScreenToCome(name))
-        ShowMessage(owner, QStringLiteral("준비 중인 기능입니다."));
+        ShowMessage(owner, toCome().value(name));
     else
         ShowError(owner, QStringLiteral("등록되지 않은 화면입니다: ") + name);
     return false;

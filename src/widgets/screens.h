@@ -24,11 +24,14 @@ bool hasScreen(const QString& name);
 // Opens the screen and returns when it closes; false when no such screen exists.
 bool openScreen(const QString& name, QWidget* owner, const QVariantMap& args = {});
 
-// The screens still to come; a name that gets registered is no longer one of them.
+// The screens still to come; a name that gets registered is no longer one of them. Asking for
+// one says "준비 중인 기능입니다.", or what was given for it: a screen the program opens by itself
+// (at start, at close) says what the user would have got.
 void registerScreensToCome(const QStringList& names);
+void registerScreenToCome(const QString& name, const QString& saying);
 bool isScreenToCome(const QString& name);
-// Opens the screen (true). A screen still to come says "준비 중인 기능입니다."; a name that is
-// neither is a fault of the program and is reported as an error. Both give false.
+// Opens the screen (true). A screen still to come says so (above); a name that is neither is a
+// fault of the program and is reported as an error. Both give false.
 bool openScreenOrSay(const QString& name, QWidget* owner, const QVariantMap& args = {});
 
 // Registers every screen of the program; called once at start (and by tests).

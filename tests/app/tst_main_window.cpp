@@ -110,6 +110,26 @@ private slots:
         QCOMPARE(confirmations_, 1);
     }
 
+    // What the program opens by itself (the update check at start, the backup at close) says what
+    // the shop would have got while it is still to come, never nothing.
+    void screensTheProgramOpensByItselfSayWhatIsToCome()
+    {
+        for (const char* name : {"autoBackup", "autoUpdate"}) {
+            QVERIFY2(isScreenToCome(name), name);
+            messages_.clear();
+            QVERIFY(!openScreenOrSay(QString::fromLatin1(name), nullptr));
+            QCOMPARE(messages_.size(), 1);
+            QVERIFY2(messages_.first().contains(QStringLiteral("준비 중인 기능")), name);
+            QVERIFY2(messages_.first() != QStringLiteral("준비 중인 기능입니다."), "it names what is to come");
+        }
+        // At start with the check wanted: said where the machine has an address to check from.
+        IniFile ini(home_->file("Kelda.ini"));
+        WriteAutoUpdate(ini, true);
+        messages_.clear();
+        { TFrmMain w; }
+        QCOMPARE(messages_.filter(QStringLiteral("자동 업데이트")).size(), HasNetworkAddress() ? 1 : 0);
+    }
+
     void statusPanelsAndCaptionAfterFirstActivation()
     {
         TFrmMain w;

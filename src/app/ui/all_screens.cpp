@@ -46,7 +46,6 @@ void registerAllScreens()
         QStringLiteral("menuAccount"),     // cash book
         QStringLiteral("menuSchecdule"),   // schedule calendar
         QStringLiteral("menuBackup"),      // backup
-        QStringLiteral("autoBackup"),      // the backup offered at close
         QStringLiteral("menuRestore"),     // restore
         QStringLiteral("menuDataRebuild"), // table repair
         QStringLiteral("menuReport1"),     // registration analysis
@@ -54,9 +53,15 @@ void registerAllScreens()
         QStringLiteral("menuUtilDown"),    // utility download
         QStringLiteral("menuZipcodeDown"), // postal-code download
         QStringLiteral("helpDownload"),    // help file download
-        QStringLiteral("autoUpdate"),      // the update check at start
         QStringLiteral("oneCustomerSms"),  // text message to one customer
     });
+    // Opened by the program itself: the shop is told what it would have got.
+    registerScreenToCome(QStringLiteral("autoBackup"),
+                         QStringLiteral("자료를 백업할 때가 되었습니다.\r\r자동 백업은 준비 중인 기능입니다."));
+    registerScreenToCome(QStringLiteral("autoUpdate"),
+                         QStringLiteral("새 버전 확인(자동 업데이트)은 준비 중인 기능입니다.\r\r"
+                                        "\"기초설정\"의 \"온라인 버전 확인후 자동업데이트 실행\"을 끄면 "
+                                        "이 안내가 나오지 않습니다."));
 }
 
 } // namespace kelda::ui

@@ -4,11 +4,11 @@
 #include "platform/ini_file.h"
 #include "platform/program_home.h"
 #include "staff/session.h"
-#include "store/clock.h"
 #include "store/create_db.h"
 #include "store/dm.h"
 #include "store/store.h"
 #include "store/table_cursor.h"
+#include "text/clock.h"
 #include "widgets/messages.h"
 #include "widgets/screens.h"
 
@@ -108,9 +108,8 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent)
     const bool wanted = AutoUpdateWanted(ini, [this] {
         return AskYesNo(this, QStringLiteral("프로그램 실행시 새로운 버전을\r\n확인하시겠습니까?"));
     });
-    // The check runs unasked at every start: while it is still to come it stays silent.
     if (wanted && HasNetworkAddress())
-        openScreen(QStringLiteral("autoUpdate"), this);
+        openScreenOrSay(QStringLiteral("autoUpdate"), this);
 }
 
 void TFrmMain::buildMenu()
@@ -328,13 +327,8 @@ void TFrmMain::closeEvent(QCloseEvent* event)
 {
     if (LoggedIn && Dm) {
         try {
-            BackupReminder(*Dm->DbSetUp, Today(), [this] {
-                // Until the automatic backup exists, the shop is at least told that one is due.
-                if (isScreenToCome(QStringLiteral("autoBackup")))
-                    ShowMessage(this, QStringLiteral("자료를 백업할 때가 되었습니다.\r\r자동 백업은 준비 중인 기능입니다."));
-                else
-                    openScreenOrSay(QStringLiteral("autoBackup"), this);
-            });
+            BackupReminder(*Dm->DbSetUp, Today(),
+                           [this] { openScreenOrSay(QStringLiteral("autoBackup"), this); });
         } catch (const StoreError& e) {
             ShowError(this, e.message());
         }
