@@ -15,10 +15,10 @@
 #include "customers/customer_search.h"
 #include "customers/yearly_dates.h"
 #include "platform/ini_file.h"
-#include "store/clock.h"
 #include "store/dm.h"
 #include "store/sql_query.h"
 #include "store/store.h"
+#include "text/clock.h"
 
 #include <QCoreApplication>
 #include <QDate>

@@ -1,6 +1,6 @@
 #include "calendar/solar_lunar.h"
 
-#include "store/clock.h"
+#include "text/clock.h"
 
 #include <QDate>
 

@@ -66,7 +66,7 @@ class TSolarLunar : public QObject {
     Q_PROPERTY(QString zStr7 READ zStr7 NOTIFY OnChange)
 
 public:
-    // Starts on the program's today (store/clock.h).
+    // Starts on the program's today (text/clock.h).
     explicit TSolarLunar(QObject* parent = nullptr);
 
     QString solarDate() const { return solarDate_; }

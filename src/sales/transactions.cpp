@@ -1,10 +1,10 @@
 #include "sales/transactions.h"
 
 #include "staff/session.h"
-#include "store/clock.h"
 #include "store/dm.h"
 #include "store/settings.h"
 #include "store/store.h"
+#include "text/clock.h"
 #include "text/text_utils.h"
 
 #include <QSqlQuery>

@@ -3,9 +3,9 @@
 #include "platform/file_system.h"
 #include "platform/ini_file.h"
 #include "platform/program_home.h"
-#include "store/clock.h"
 #include "store/schema.h"
 #include "store/store.h"
+#include "text/clock.h"
 #include "text/text_utils.h"
 
 #include <QDate>

@@ -7,12 +7,12 @@
 #include "platform/ini_file.h"
 #include "qtest_main.h"
 #include "staff/session.h"
-#include "store/clock.h"
 #include "store/dm.h"
 #include "store/schema.h"
 #include "store/settings.h"
 #include "store/store.h"
 #include "store_fixture.h"
+#include "text/clock.h"
 #include "widgets/messages.h"
 #include "widgets/screens.h"
 

@@ -3,11 +3,11 @@
 // customer totals, stock, reversal, and that no half transaction survives an error or a kill.
 #include "sales/transactions.h"
 #include "staff/session.h"
-#include "store/clock.h"
 #include "store/create_db.h"
 #include "store/dm.h"
 #include "store/store.h"
 #include "store_fixture.h"
+#include "text/clock.h"
 #include "text/text_utils.h"
 
 #include <QProcess>

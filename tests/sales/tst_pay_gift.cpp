@@ -6,11 +6,11 @@
 #include "sales/transactions.h"
 #include "sales/ui/frm_in_pay.h"
 #include "sales/ui/frm_saun.h"
-#include "store/clock.h"
 #include "store/dm.h"
 #include "store/schema.h"
 #include "store/store.h"
 #include "store_fixture.h"
+#include "text/clock.h"
 #include "widgets/date_edit.h"
 #include "widgets/db_grid.h"
 

@@ -8,14 +8,15 @@
 #include "platform/ui/printers.h"
 #include "qtest_main.h"
 #include "sales/ui/frm_sales_input.h"
-#include "store/clock.h"
 #include "store/dm.h"
 #include "store/settings.h"
 #include "store/store.h"
 #include "store_fixture.h"
+#include "text/clock.h"
 #include "widgets/date_edit.h"
 #include "widgets/db_grid.h"
 #include "widgets/fonts.h"
+#include "widgets/money_edit.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

@@ -5,11 +5,11 @@
 #include "qtest_main.h"
 #include "sales/ui/frm_sales.h"
 #include "staff/session.h"
-#include "store/clock.h"
 #include "store/create_db.h"
 #include "store/dm.h"
 #include "store/store.h"
 #include "store_fixture.h"
+#include "text/clock.h"
 #include "widgets/db_grid.h"
 
 #include <QLineEdit>

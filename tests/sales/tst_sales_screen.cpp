@@ -9,10 +9,10 @@
 #include "sales/ui/frm_sales.h"
 #include "staff/session.h"
 #include "stock/ui/stock_widgets.h"
-#include "store/clock.h"
 #include "store/dm.h"
 #include "store/store.h"
 #include "store_fixture.h"
+#include "text/clock.h"
 #include "widgets/db_grid.h"
 #include "widgets/screens.h"
 

@@ -8,10 +8,10 @@
 #include "stock/stock_moves.h"
 #include "stock/ui/frm_sang_in_out.h"
 #include "stock/ui/stock_widgets.h"
-#include "store/clock.h"
 #include "store/dm.h"
 #include "store/store.h"
 #include "store_fixture.h"
+#include "text/clock.h"
 #include "text/text_utils.h"
 #include "widgets/db_grid.h"
 

@@ -1,8 +1,6 @@
 #pragma once
-// Pieces the customer screens share: the keys of their entry dialogs, money boxes and the
-// staff-name list.
+// Pieces the customer screens share: the keys of their entry dialogs and the staff-name list.
 #include "widgets/dialog_keys.h"
-#include "widgets/money_edit.h"
 #include "widgets/query_grid.h"
 
 #include <QHash>

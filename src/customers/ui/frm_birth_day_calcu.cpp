@@ -1,9 +1,9 @@
 #include "customers/ui/frm_birth_day_calcu.h"
 
 #include "customers/yearly_dates.h"
-#include "store/clock.h"
 #include "store/dm.h"
 #include "store/store.h"
+#include "text/clock.h"
 #include "widgets/messages.h"
 
 #include <QCloseEvent>

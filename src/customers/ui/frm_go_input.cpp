@@ -6,12 +6,13 @@
 #include "customers/postal.h"
 #include "customers/ui/customer_widgets.h"
 #include "customers/ui/frm_go_find.h"
-#include "store/clock.h"
 #include "store/dm.h"
 #include "store/store.h"
+#include "text/clock.h"
 #include "widgets/date_edit.h"
 #include "widgets/field_binder.h"
 #include "widgets/messages.h"
+#include "widgets/money_edit.h"
 
 #include <QComboBox>
 #include <QDate>

@@ -2,9 +2,9 @@
 
 #include "customers/ui/customer_widgets.h"
 #include "staff/session.h"
-#include "store/clock.h"
 #include "store/dm.h"
 #include "store/store.h"
+#include "text/clock.h"
 #include "text/cp949.h"
 #include "widgets/date_edit.h"
 #include "widgets/field_binder.h"

@@ -3,14 +3,15 @@
 #include "customers/ui/customer_widgets.h"
 #include "sales/slips.h"
 #include "sales/transactions.h"
-#include "store/clock.h"
 #include "store/dm.h"
 #include "store/store.h"
+#include "text/clock.h"
 #include "text/format_float.h"
 #include "text/text_utils.h"
 #include "widgets/date_edit.h"
 #include "widgets/field_binder.h"
 #include "widgets/messages.h"
+#include "widgets/money_edit.h"
 
 #include <QComboBox>
 #include <QGridLayout>

@@ -7,16 +7,17 @@
 #include "stock/stock_codes.h"
 #include "stock/ui/frm_sangpum.h"
 #include "stock/ui/frm_select_sangpum.h"
-#include "store/clock.h"
 #include "store/dm.h"
 #include "store/settings.h"
 #include "store/store.h"
+#include "text/clock.h"
 #include "text/format_float.h"
 #include "text/text_utils.h"
 #include "widgets/date_edit.h"
 #include "widgets/db_grid.h"
 #include "widgets/field_binder.h"
 #include "widgets/messages.h"
+#include "widgets/money_edit.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -3,8 +3,8 @@
 #include "platform/program_home.h"
 #include "platform/ui/printers.h"
 #include "sales/receipt.h"
-#include "store/clock.h"
 #include "store/settings.h"
+#include "text/clock.h"
 
 #include <QDir>
 #include <QFileInfo>
