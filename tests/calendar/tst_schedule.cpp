@@ -14,6 +14,7 @@
 #include "widgets/screens.h"
 
 #include <QContextMenuEvent>
+#include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -85,7 +86,6 @@ private slots:
         f_ = std::make_unique<test::StoreFixture>();
         messages_ = std::make_unique<test::Messages>();
         clock_ = std::make_unique<test::FixedClock>(QDate(2024, 2, 10));
-        ForgetHolidayTable();
     }
     void cleanup()
     {
@@ -120,6 +120,19 @@ private slots:
         });
         QVERIFY(openScreen(QStringLiteral("menuSchecdule"), nullptr));
         QVERIFY(seen);
+    }
+
+    // A one-off day off written into the program home while the program runs shows when the
+    // screen opens again.
+    void oneOffDaysOffAreReadWhenTheScreenOpens()
+    {
+        { TFrmScedule before; QCOMPARE(before.calendar()->noteOf(14), (DayNote{})); }
+        QFile file(f_->home().file(QStringLiteral("Holidays.txt")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("2024-02-14 임시공휴일\n").toUtf8());
+        file.close();
+        TFrmScedule after;
+        QCOMPARE(after.calendar()->noteOf(14), (DayNote{QStringLiteral(" 임시공휴일"), true}));
     }
 
     void keysButtonsAndWheelCrossMonthEnds()

@@ -26,6 +26,8 @@ TFrmScedule::TFrmScedule(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("일정관리"));
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
 
+    // The one-off days off may have been refreshed since the screen was last open.
+    ForgetHolidayTable();
     calendar_ = new TDalmoroCalendar(this);
     month_ = new QLabel(this);
     month_->setObjectName(QStringLiteral("lblMonth"));
