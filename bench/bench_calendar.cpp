@@ -1,9 +1,23 @@
 // The solar-lunar converter: a SolarDate write, a LunarDate write and the 42 day notes of the
 // schedule calendar's month grid, against goals of 0.5 ms, 0.5 ms and 16 ms and against the
 // step-by-step computation (Method::literal) as the baseline of the same run.
+// BM_ScheduleMonth: what the schedule grid reads for a month, its day notes (holidays and
+// lunar dates) and its memos, against a goal of 16 ms, with the per-cell way (a converter and
+// a memo lookup per day) as the baseline; the two must give the same notes and memos.
 // BM_FastPathIdentity checks that the fast path gives exactly the step-by-step outputs on every
 // day from 1900 to 2100 (a few minutes; filter it out with --benchmark_filter=-Identity).
+#include "calendar/day_memo.h"
+#include "calendar/holidays.h"
 #include "calendar/solar_lunar.h"
+#include "platform/ini_file.h"
+#include "store/create_db.h"
+#include "store/dm.h"
+#include "store/store.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <QDate>
 
@@ -14,6 +28,7 @@
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -158,6 +173,107 @@ void BM_CalendarMonthNotes(benchmark::State& state)
 }
 BENCHMARK(BM_CalendarMonthNotes)->Iterations(kMonths);
 
+// A store whose schedule holds a memo on every third day from 1900 to 2100.
+struct ScheduleStore {
+    QTemporaryDir home;
+    std::unique_ptr<TDm> dm;
+};
+ScheduleStore* scheduleStore = nullptr;
+
+void prepareScheduleStore()
+{
+    scheduleStore = new ScheduleStore;
+    const QString dataDir = QDir(scheduleStore->home.path()).filePath(QStringLiteral("Data"));
+    QDir().mkpath(dataDir);
+    qputenv("KELDA_HOME", QFile::encodeName(scheduleStore->home.path()));
+    IniFile(QDir(scheduleStore->home.path()).filePath(QStringLiteral("Kelda.ini")))
+        .writeString(QStringLiteral("Alias"), QStringLiteral("Kelda"), dataDir);
+    CreateDB();
+    scheduleStore->dm = std::make_unique<TDm>();
+    QSqlDatabase db = scheduleStore->dm->database;
+    db.transaction();
+    for (QDate d = kFirst; d <= kLast; d = d.addDays(3))
+        store::exec(db, QStringLiteral("INSERT INTO Scedule (SDate, Memo) VALUES (?, ?)"),
+                    {DayMemoKey(d), QStringLiteral("거래처 방문\r\n%1").arg(d.toString(Qt::ISODate))});
+    db.commit();
+}
+
+struct MonthCells {
+    QList<DayNote> notes;
+    QList<QStringList> memos;
+    friend bool operator==(const MonthCells&, const MonthCells&) = default;
+};
+
+// The grid's way: the month's notes followed day by day and one memo query.
+MonthCells monthAtOnce(int year, int month)
+{
+    MonthCells cells;
+    cells.notes = MonthCellNotes(year, month);
+    const QDate first(year, month, 1);
+    const QHash<QDate, QStringList> memos = LoadDayMemos(first, first.addDays(first.daysInMonth() - 1));
+    for (int day = 1; day <= first.daysInMonth(); ++day)
+        cells.memos << memos.value(QDate(year, month, day));
+    return cells;
+}
+
+// Cell by cell: a converter per day (which starts on today) and a keyed memo lookup per day.
+MonthCells monthCellByCell(int year, int month)
+{
+    MonthCells cells;
+    const HolidayYear holidays = BuildHolidayTable(year);
+    const QDate first(year, month, 1);
+    for (int day = 1; day <= first.daysInMonth(); ++day) {
+        TSolarLunar converter;
+        converter.setSolarDate(dateText(year, month, day));
+        const QString lunar = converter.lunarDate();
+        LunarDay l;
+        l.month = lunar.mid(5, 2).toInt();
+        l.day = lunar.mid(8, 2).toInt();
+        l.leap = converter.intercalaryMoon();
+        cells.notes << DayCellNote(holidays, QDate(year, month, day), l);
+        QStringList memo;
+        LoadDayMemo(memo, QDate(year, month, day));
+        cells.memos << memo;
+    }
+    return cells;
+}
+
+void BM_ScheduleMonth(benchmark::State& state)
+{
+    Sequence s;
+    timeEach(state, "month", 16000, [&] { benchmark::DoNotOptimize(monthAtOnce(1900 + int(s.next(201)), 1 + int(s.next(12)))); });
+}
+BENCHMARK(BM_ScheduleMonth)->Iterations(kMonths);
+
+void BM_ScheduleMonthCellByCell(benchmark::State& state)
+{
+    Sequence s;
+    timeEach(state, "month cell by cell", 0,
+             [&] { benchmark::DoNotOptimize(monthCellByCell(1900 + int(s.next(201)), 1 + int(s.next(12)))); });
+}
+BENCHMARK(BM_ScheduleMonthCellByCell)->Iterations(kMonths);
+
+// Both ways give the same notes and memos for every month of the sample.
+void BM_ScheduleMonthIdentity(benchmark::State& state)
+{
+    int mismatches = 0;
+    for (auto _ : state) {
+        Sequence s;
+        for (int i = 0; i < kMonths; ++i) {
+            const int year = 1900 + int(s.next(201));
+            const int month = 1 + int(s.next(12));
+            if (!(monthAtOnce(year, month) == monthCellByCell(year, month))) {
+                if (mismatches++ == 0)
+                    std::fprintf(stderr, "schedule month %d-%02d differs\n", year, month);
+            }
+        }
+    }
+    state.counters["mismatches"] = mismatches;
+    if (mismatches > 0)
+        state.SkipWithError("the month read at once differs from the month read cell by cell");
+}
+BENCHMARK(BM_ScheduleMonthIdentity)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 // Every output of every day 1900-2100, and every lunar month's days 1, 2, 15, 29, 30 and 31
 // with and without the leap month, from the fast path and step by step.
 void BM_FastPathIdentity(benchmark::State& state)
@@ -210,30 +326,36 @@ BENCHMARK(BM_FastPathIdentity)->Iterations(1)->Unit(benchmark::kSecond)->UseReal
 
 void summary()
 {
-    const auto line = [](const char* what, const char* fast, const char* literal, double goal) {
+    const auto line = [](const char* what, const char* fast, const char* literal, double goal,
+                         const char* baseline = "step by step") {
         if (!medians.contains(fast))
             return;
         const double f = medians[fast];
         std::printf("%-22s median %9.1f us  goal %7.0f us  (%.3f of goal)", what, f, goal, f / goal);
         if (medians.contains(literal))
-            std::printf("  step by step %9.1f us  (%.0fx)", medians[literal], medians[literal] / f);
+            std::printf("  %s %9.1f us  (%.0fx)", baseline, medians[literal], medians[literal] / f);
         std::printf("\n");
     };
     std::printf("\n");
     line("SolarDate write", "solar", "solar literal", 500);
     line("LunarDate write", "lunar", "lunar literal", 500);
     line("42 calendar notes", "notes", "", 16000);
+    line("schedule month", "month", "month cell by cell", 16000, "cell by cell");
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
+    prepareScheduleStore();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     summary();
+    scheduleStore->dm.reset();
+    delete scheduleStore;
     return 0;
 }

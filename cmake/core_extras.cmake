@@ -19,3 +19,8 @@ function(kelda_calendar_test_needs_tool)
   endif()
 endfunction()
 cmake_language(DEFER CALL kelda_calendar_test_needs_tool)
+
+# The rule table of the days off, kept as data and built into the program.
+qt_add_resources(kelda_core "kelda_calendar_rules" PREFIX "/calendar"
+  BASE ${CMAKE_CURRENT_SOURCE_DIR}/src/calendar/resources
+  FILES ${CMAKE_CURRENT_SOURCE_DIR}/src/calendar/resources/holiday-rules.txt)

@@ -3,10 +3,15 @@
 //                                                    mansion and the seven display texts
 //   kelda-calendar [options] lunar YYYY-MM-DD [leap] the solar date (0000-00-00: no such date)
 //   kelda-calendar [options] range FROM TO           per solar day: "YYYY-MM-DD ly lm ld leap"
+//   kelda-calendar holidays YEAR                     the days off of the year in date order,
+//                                                    "YYYY-MM-DD<TAB>name" (one-off days off from
+//                                                    "Holidays.txt" in the program home included)
 // Options: --astronomy  compute every lunar date, also where the KASI table reaches
 //          --literal    run every search step by step (slow; the reference for the fast path)
+#include "calendar/holidays.h"
 #include "calendar/solar_lunar.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QRegularExpression>
 #include <QString>
@@ -25,7 +30,8 @@ int usage()
 {
     std::fputs("usage: kelda-calendar [--astronomy] [--literal] solar YYYY-MM-DD\n"
                "       kelda-calendar [--astronomy] [--literal] lunar YYYY-MM-DD [leap]\n"
-               "       kelda-calendar [--astronomy] [--literal] range FROM TO\n",
+               "       kelda-calendar [--astronomy] [--literal] range FROM TO\n"
+               "       kelda-calendar holidays YEAR\n",
                stderr);
     return 2;
 }
@@ -50,6 +56,8 @@ void print(const QString& line)
 
 int main(int argc, char** argv)
 {
+    // For the program home (the one-off days off) when KELDA_HOME does not name it.
+    QCoreApplication app(argc, argv);
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
@@ -115,6 +123,15 @@ int main(int argc, char** argv)
             }
         }
         std::fwrite(out.data(), 1, out.size(), stdout);
+        return 0;
+    }
+    if (command == QLatin1String("holidays") && args.size() == 2) {
+        bool ok = false;
+        const int year = args[1].toInt(&ok);
+        if (!ok || year < 1 || year > 9999)
+            return usage();
+        for (const DayOff& day : BuildHolidayTable(year).daysOff())
+            print(day.date.toString(Qt::ISODate) + u'\t' + day.name);
         return 0;
     }
     return usage();

@@ -60,11 +60,11 @@ void ShowError(QWidget* parent, const QString& text)
     QMessageBox::warning(parent, title(), normaliseBreaks(text));
 }
 
-bool AskYesNo(QWidget* parent, const QString& text)
+bool AskYesNo(QWidget* parent, const QString& text, const QString& caption)
 {
     if (handler())
         return handler()(MessageKind::Confirmation, text);
-    QMessageBox box(QMessageBox::Question, title(), normaliseBreaks(text), QMessageBox::Yes | QMessageBox::No, parent);
+    QMessageBox box(QMessageBox::Question, caption.isEmpty() ? title() : caption, normaliseBreaks(text), QMessageBox::Yes | QMessageBox::No, parent);
     box.button(QMessageBox::Yes)->setText(QStringLiteral("예"));
     box.button(QMessageBox::No)->setText(QStringLiteral("아니오"));
     return box.exec() == QMessageBox::Yes;

@@ -18,8 +18,8 @@ enum class MessageKind { Information, Confirmation, Error };
 
 void ShowMessage(QWidget* parent, const QString& text);
 void ShowError(QWidget* parent, const QString& text);
-// A confirmation with Yes and No; true for Yes.
-bool AskYesNo(QWidget* parent, const QString& text);
+// A confirmation with Yes and No; true for Yes. The caption is the program's unless given.
+bool AskYesNo(QWidget* parent, const QString& text, const QString& caption = {});
 
 // A failure of the store: a value refused for a field (FieldError) is shown as a message and
 // the box marked for that field in the dialog gets the focus back, on its page; any other

@@ -3,6 +3,8 @@
 
 #include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -13,12 +15,17 @@ struct ToolRun {
     QStringList lines;
 };
 
-ToolRun runTool(const QStringList& args)
+ToolRun runTool(const QStringList& args, const QString& home = {})
 {
     const QString program = QStringLiteral(KELDA_BINARY_DIR "/kelda-calendar");
     if (!QFileInfo::exists(program))
         ADD_FAILURE() << "kelda-calendar has not been built: " << qPrintable(program);
     QProcess process;
+    if (!home.isEmpty()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("KELDA_HOME"), home);
+        process.setProcessEnvironment(env);
+    }
     process.start(program, args);
     process.waitForFinished(60000);
     ToolRun run;
@@ -91,11 +98,51 @@ TEST(KeldaCalendarTool, RejectsWhatItCannotRead)
 {
     for (const QStringList& args : {QStringList{}, QStringList{"solar"}, QStringList{"solar", "15.10.2003"},
                                     QStringList{"lunar", "2004-02-13", "maybe"}, QStringList{"range", "2004-01-01"},
-                                    QStringList{"--fast", "solar", "2003-10-15"}, QStringList{"moon", "2003-10-15"}}) {
+                                    QStringList{"--fast", "solar", "2003-10-15"}, QStringList{"moon", "2003-10-15"},
+                                    QStringList{"holidays"}, QStringList{"holidays", "2024년"}}) {
         const ToolRun run = runTool(args);
         EXPECT_EQ(run.exitCode, 2) << qPrintable(args.join(u' '));
         EXPECT_TRUE(run.lines.isEmpty()) << qPrintable(args.join(u' '));
     }
+}
+
+// The days off of a year in date order, the substitute days named after their holiday, the
+// one-off days of the program home's file among them.
+TEST(KeldaCalendarTool, HolidaysPrintsTheDaysOffOfTheYear)
+{
+    QTemporaryDir home;
+    const ToolRun plain = runTool({QStringLiteral("holidays"), QStringLiteral("2025")}, home.path());
+    ASSERT_EQ(plain.exitCode, 0);
+    EXPECT_EQ(plain.lines, (QStringList{
+                               "2025-01-01\t신정",
+                               "2025-01-28\t설날 전날",
+                               "2025-01-29\t설날",
+                               "2025-01-30\t설날 다음날",
+                               "2025-03-01\t3.1절",
+                               "2025-03-03\t대체공휴일(3.1절)",
+                               "2025-05-05\t어린이날/석가탄신일",
+                               "2025-05-06\t대체공휴일(어린이날/석가탄신일)",
+                               "2025-06-06\t현충일",
+                               "2025-08-15\t광복절",
+                               "2025-10-03\t개천절",
+                               "2025-10-05\t추석 전날",
+                               "2025-10-06\t추석",
+                               "2025-10-07\t추석 다음날",
+                               "2025-10-08\t대체공휴일(추석)",
+                               "2025-10-09\t한글날",
+                               "2025-12-25\t크리스마스",
+                           }));
+
+    QFile file(home.filePath(QStringLiteral("Holidays.txt")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("# 임시공휴일과 선거일\n2025-01-27 임시공휴일\n2025-06-03 제21대 대통령 선거일\n2024-04-10 지난해 선거일\n");
+    file.close();
+    const ToolRun withOneOff = runTool({QStringLiteral("holidays"), QStringLiteral("2025")}, home.path());
+    ASSERT_EQ(withOneOff.exitCode, 0);
+    QStringList expected = plain.lines;
+    expected.insert(1, QStringLiteral("2025-01-27\t임시공휴일"));
+    expected.insert(expected.indexOf(QStringLiteral("2025-06-06\t현충일")), QStringLiteral("2025-06-03\t제21대 대통령 선거일"));
+    EXPECT_EQ(withOneOff.lines, expected);
 }
 
 } // namespace
