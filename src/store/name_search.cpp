@@ -143,10 +143,15 @@ void ensureInitials(const QSqlDatabase& db, const TableDef& table)
                 names.append(q.value(0).toString());
         }
         q.finish();
-        const QString update = QStringLiteral("UPDATE \"%1\" SET \"%2\" = ? WHERE \"%3\" = ? AND \"%2\" IS NULL")
-                                   .arg(table.name, d.column, d.field);
-        for (const QString& n : names)
-            exec(db, update, {NameInitials(n), n});
+        // Prepared once: an older register of 100,000 customers has tens of thousands of names.
+        QSqlQuery update(db);
+        check(update, update.prepare(dialect(db, QStringLiteral("UPDATE \"%1\" SET \"%2\" = ? WHERE \"%3\" = ? AND \"%2\" IS NULL")
+                                                     .arg(table.name, d.column, d.field))));
+        for (const QString& n : names) {
+            update.bindValue(0, NameInitials(n));
+            update.bindValue(1, n);
+            check(update, update.exec());
+        }
         if (nullName)
             exec(db, QStringLiteral("UPDATE \"%1\" SET \"%2\" = '' WHERE \"%3\" IS NULL AND \"%2\" IS NULL")
                          .arg(table.name, d.column, d.field));
