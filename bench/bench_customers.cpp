@@ -5,6 +5,9 @@
 //    the run's converter is also checked against the uncached converter on a sample of customers;
 //  - the name search ("contains"), every result row read, against the same query in raw
 //    SQLite (goal 2x);
+//  - the name search by initial consonants ("ㄱㅁ", and "김ㅁ" for a mixed text), every result
+//    row read, against the contains search of "민" through the same query (goal 2x); also the
+//    one-time computing of 100,000 customers' initials at start;
 //  - the customer grid's model: opening it and reading pages at the start, the end and in
 //    between (times only).
 // The generated register is kept in build-bench/bench-data (or in KELDA_BENCH_DATA).
@@ -15,6 +18,7 @@
 #include "customers/customer_search.h"
 #include "customers/yearly_dates.h"
 #include "platform/ini_file.h"
+#include "store/create_db.h"
 #include "store/dm.h"
 #include "store/sql_query.h"
 #include "store/store.h"
@@ -51,7 +55,8 @@ constexpr qint64 kCustomers = 100'000;
 const QString kSearchText = QStringLiteral("민");
 
 QString dataDir;
-std::optional<double> recomputeRatio, searchRatio;
+std::optional<double> recomputeRatio, searchRatio, initialsRatio;
+std::optional<double> initialsFillSeconds;
 std::optional<double> conversionShare;
 
 QString benchHomeDir()
@@ -117,6 +122,16 @@ void prepareData()
              "\"MarryDay\" = CASE WHEN \"Num\" % 3 = 0 AND length(\"MarryDay\") < 10 "
              "THEN printf('%04d', CAST(substr(\"BirthDay\", 1, 4) AS INTEGER) + 27) || substr(\"BirthDay\", 5) "
              "ELSE \"MarryDay\" END");
+    // The initials as the first start of this version computes them for a register made before.
+    raw.exec("UPDATE \"Gomast\" SET \"gNameCho\" = NULL");
+    const QString connection = QStringLiteral("bench.initials");
+    {
+        const QSqlDatabase db = store::open(dataDir, connection);
+        const auto start = Clock::now();
+        CreateMissingTables(db);
+        initialsFillSeconds = secondsSince(start);
+    }
+    store::close(connection);
 }
 
 // The same number of plain row updates, in one transaction.
@@ -236,6 +251,23 @@ void BM_ConversionsAlone(benchmark::State& state)
 }
 BENCHMARK(BM_ConversionsAlone)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The search as the search dialog runs it, every result row read: seconds and rows.
+std::pair<double, int> timedSearch(SqlQuery& query, const CustomerSearch& search)
+{
+    const auto start = Clock::now();
+    query.setSql(search.sql);
+    query.setParams(search.binds);
+    query.open();
+    const int rows = query.recordCount();
+    qint64 chars = 0;
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < 5; ++c)
+            chars += query.value(r, c).toString().size();
+    benchmark::DoNotOptimize(chars);
+    query.close();
+    return {secondsSince(start), rows};
+}
+
 void BM_NameSearch(benchmark::State& state)
 {
     QSqlDatabase db = store::open(dataDir, QStringLiteral("bench"));
@@ -263,18 +295,9 @@ void BM_NameSearch(benchmark::State& state)
         benchmark::DoNotOptimize(sink);
         rawTime += secondsSince(start);
 
-        start = Clock::now();
-        query.setSql(CustomerSearchSql(SearchKind::Name));
-        query.setParam(QStringLiteral(":P0"), ContainsPattern(kSearchText));
-        query.open();
-        rows = query.recordCount();
-        qint64 chars = 0;
-        for (int r = 0; r < rows; ++r)
-            for (int c = 0; c < 5; ++c)
-                chars += query.value(r, c).toString().size();
-        benchmark::DoNotOptimize(chars);
-        query.close();
-        const double t = secondsSince(start);
+        const auto [t, found] = timedSearch(
+            query, {CustomerSearchSql(SearchKind::Name), {{QStringLiteral(":P0"), ContainsPattern(kSearchText)}}});
+        rows = found;
         searchTime += t;
         state.SetIterationTime(t);
     }
@@ -292,6 +315,44 @@ void BM_NameSearch(benchmark::State& state)
     searchRatio = searchTime / rawTime;
 }
 BENCHMARK(BM_NameSearch)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_InitialsSearch(benchmark::State& state)
+{
+    QSqlDatabase db = store::open(dataDir, QStringLiteral("bench"));
+    auto owned = std::make_unique<SqlQuery>(QStringLiteral("DmQuery"));
+    owned->setDatabase(db);
+    const CustomerSearch contains = CustomerSearchQuery(store::Engine::Sqlite, SearchKind::Name, kSearchText);
+    const CustomerSearch initials = CustomerSearchQuery(store::Engine::Sqlite, SearchKind::Name, QStringLiteral("ㄱㅁ"));
+    const CustomerSearch mixed = CustomerSearchQuery(store::Engine::Sqlite, SearchKind::Name, QStringLiteral("김ㅁ"));
+    double containsTime = 0, initialsTime = 0, mixedTime = 0;
+    int containsRows = 0, initialsRows = 0, mixedRows = 0;
+    for (auto _ : state) {
+        const auto [tc, rc] = timedSearch(*owned, contains);
+        const auto [ti, ri] = timedSearch(*owned, initials);
+        const auto [tm, rm] = timedSearch(*owned, mixed);
+        containsTime += tc;
+        initialsTime += ti;
+        mixedTime += tm;
+        containsRows = rc;
+        initialsRows = ri;
+        mixedRows = rm;
+        state.SetIterationTime(ti);
+    }
+    owned.reset();
+    db = QSqlDatabase();
+    store::close(QStringLiteral("bench"));
+    if (initialsRows == 0 || mixedRows == 0 || mixedRows > initialsRows)
+        state.SkipWithError("the initials search found no rows, or the mixed text more than its consonants");
+    const double n = double(state.iterations());
+    state.counters["contains_rows"] = containsRows;
+    state.counters["initials_rows"] = initialsRows;
+    state.counters["mixed_rows"] = mixedRows;
+    state.counters["contains_ms"] = containsTime / n * 1e3;
+    state.counters["initials_ms"] = initialsTime / n * 1e3;
+    state.counters["mixed_ms"] = mixedTime / n * 1e3;
+    initialsRatio = initialsTime / containsTime;
+}
+BENCHMARK(BM_InitialsSearch)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // The customer grid's model on the data module: opening it (row count) and reading a screen
 // of rows at the start, at the end and at random places, as scrolling does.
@@ -357,6 +418,9 @@ int main(int argc, char** argv)
     std::printf("\nRegister of %lld customers, a third lunar:\n", static_cast<long long>(kCustomers));
     printRatio("yearly recomputation vs raw row updates", recomputeRatio, 3.0);
     printRatio("name search vs raw SQLite query", searchRatio, 2.0);
+    printRatio("search by initials \"ㄱㅁ\" vs contains \"민\"", initialsRatio, 2.0);
+    if (initialsFillSeconds)
+        std::printf("%-52s %6.0f ms\n", "initials of every customer computed at start", *initialsFillSeconds * 1e3);
     if (conversionShare)
         std::printf("%-52s %6.0f ms\n", "conversions and derivations of a run alone", *conversionShare * 1e3);
     return 0;

@@ -2,6 +2,7 @@
 
 #include "customers/customer_register.h"
 #include "store/dm.h"
+#include "store/name_search.h"
 #include "store/store.h"
 #include "store/table_cursor.h"
 
@@ -21,25 +22,40 @@ QString CleanSearchText(const QString& text)
 
 QString ContainsPattern(const QString& text)
 {
-    QString escaped;
-    escaped.reserve(text.size() + 2);
-    for (const QChar c : text) {
-        if (c == u'%' || c == u'_' || c == u'\\')
-            escaped += u'\\';
-        escaped += c;
-    }
-    return u'%' + escaped + u'%';
+    return store::containsPattern(text);
 }
+
+namespace {
+
+// Column names from this fixed list only.
+QString searchColumn(SearchKind kind)
+{
+    return kind == SearchKind::HomePhone     ? QStringLiteral("Tel1")
+           : kind == SearchKind::MobilePhone ? QStringLiteral("HandPhone")
+                                             : QStringLiteral("gName");
+}
+
+QString searchSelect(const QString& condition)
+{
+    return QStringLiteral("SELECT \"Gono\", \"gName\", \"Tel1\", \"HandPhone\", \"Tel2\" FROM \"Gomast\" "
+                          "WHERE %1 ORDER BY \"Num\"")
+        .arg(condition);
+}
+
+} // namespace
 
 QString CustomerSearchSql(SearchKind kind)
 {
-    // Column names from this fixed list only.
-    const char* column = kind == SearchKind::HomePhone     ? "Tel1"
-                         : kind == SearchKind::MobilePhone ? "HandPhone"
-                                                           : "gName";
-    return QStringLiteral("SELECT \"Gono\", \"gName\", \"Tel1\", \"HandPhone\", \"Tel2\" FROM \"Gomast\" "
-                          "WHERE \"%1\" LIKE :P0 ESCAPE '\\' ORDER BY \"Num\"")
-        .arg(QLatin1String(column));
+    return searchSelect(QStringLiteral("\"%1\" LIKE :P0 ESCAPE '\\'").arg(searchColumn(kind)));
+}
+
+CustomerSearch CustomerSearchQuery(store::Engine engine, SearchKind kind, const QString& text)
+{
+    if (kind != SearchKind::Name)
+        return {CustomerSearchSql(kind), {{QStringLiteral(":P0"), ContainsPattern(text)}}};
+    const store::Condition c =
+        store::nameCondition(engine, text, QStringLiteral("\"gName\""), QStringLiteral("\"gNameCho\""));
+    return {searchSelect(c.sql), c.binds};
 }
 
 std::optional<QString> CustomerNumberFromText(const QString& text, int readEnd)

@@ -1,8 +1,11 @@
 #pragma once
 // Finding a customer by telephone, mobile, name or number, and giving a customer a new number
 // together with every transaction and consultation that carries the old one.
+#include "store/store.h"
+
 #include <QSqlDatabase>
 #include <QString>
+#include <QVariantMap>
 
 #include <optional>
 
@@ -25,6 +28,15 @@ QString ContainsPattern(const QString& text);
 // The customers whose home telephone, mobile or name (by kind) contains the parameter :P0 (a
 // ContainsPattern), in table order: Gono, gName, Tel1, HandPhone, Tel2.
 QString CustomerSearchSql(SearchKind kind);
+
+// A customer search as it runs: the statement of CustomerSearchSql's columns and order with its
+// bound values. A name is also found by its initial consonants ("ㄱㅁㅅ", "김ㅁ";
+// store/name_search.h); telephones by what they contain.
+struct CustomerSearch {
+    QString sql;
+    QVariantMap binds;
+};
+CustomerSearch CustomerSearchQuery(store::Engine engine, SearchKind kind, const QString& text);
 
 // The customer number that a typed number stands for: the whole number zero-padded to
 // readEnd digits (at most 20); nothing when the text is not a whole number.

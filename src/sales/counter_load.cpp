@@ -6,6 +6,7 @@
 #include "store/dm.h"
 #include "store/store.h"
 #include "store/table_cursor.h"
+#include "text/initials.h"
 #include "text/text_utils.h"
 
 #include <QSqlQuery>
@@ -38,24 +39,27 @@ void PrepareLoadSet(const QSqlDatabase& db, const QString& date)
     store::inTransaction(db, [&] {
         const QStringList levels = {QStringLiteral("VIP"), QStringLiteral("골드"), QStringLiteral("실버")};
         const QStringList customers = loadCustomers();
-        for (int i = 0; i < customers.size(); ++i)
+        for (int i = 0; i < customers.size(); ++i) {
+            const QString name = QStringLiteral("부하%1").arg(i + 1);
             if (!store::scalar(db, QStringLiteral("SELECT 1 FROM Gomast WHERE Gono = ?"), {customers[i]}).isValid())
                 store::exec(db,
-                            QStringLiteral("INSERT INTO Gomast (Gono, gName, gLevel, Outpay, MiPay, BonusJanPay, Incount) "
-                                           "VALUES (?, ?, ?, 0, 0, 0, 0)"),
-                            {customers[i], QStringLiteral("부하%1").arg(i + 1), levels[i % levels.size()]});
+                            QStringLiteral("INSERT INTO Gomast (Gono, gName, gNameCho, gLevel, Outpay, MiPay, BonusJanPay, "
+                                           "Incount) VALUES (?, ?, ?, ?, 0, 0, 0, 0)"),
+                            {customers[i], name, NameInitials(name), levels[i % levels.size()]});
+        }
         store::exec(db, QStringLiteral("DELETE FROM SalesTmp"));
         for (const QString& code : loadProducts()) {
             if (store::scalar(db, QStringLiteral("SELECT 1 FROM Sangpum WHERE SangCode = ?"), {code}).isValid())
                 continue;
+            const QString name = QStringLiteral("부하상품 ") + code.right(2);
             store::exec(db,
-                        QStringLiteral("INSERT INTO Sangpum (SangCode, BarCode, SangName, InPay, Danga, Jaego) "
-                                       "VALUES (?, '', ?, 600, 1000, 0)"),
-                        {code, QStringLiteral("부하상품 ") + code.right(2)});
+                        QStringLiteral("INSERT INTO Sangpum (SangCode, BarCode, SangName, SangNameCho, InPay, Danga, Jaego) "
+                                       "VALUES (?, '', ?, ?, 600, 1000, 0)"),
+                        {code, name, NameInitials(name)});
             store::exec(db,
                         QStringLiteral("INSERT INTO SalesTmp (SangCode, BarCode, SangName, InPay, Danga, Su, SumPay) "
                                        "VALUES (?, '', ?, 600, 1000, ?, ?)"),
-                        {code, QStringLiteral("부하상품 ") + code.right(2), kReceived, 600.0 * kReceived});
+                        {code, name, kReceived, 600.0 * kReceived});
         }
         stock::ApplyEntryLines(db, stock::kReceipt, QStringLiteral("9999"), *day, QTime(9, 0));
         store::exec(db, QStringLiteral("DELETE FROM SalesTmp"));

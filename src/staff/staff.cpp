@@ -6,6 +6,7 @@
 #include "store/row_rules.h"
 #include "store/store.h"
 #include "store/table_cursor.h"
+#include "text/initials.h"
 
 namespace kelda {
 namespace {
@@ -43,6 +44,16 @@ LoginResult TryLogin(TableCursor& staff, const QString& typedName, const QString
     CurrentUserLevel = staff.text(QStringLiteral("Level"));
     LoggedIn = true;
     return {LoginOutcome::LoggedIn, CurrentUserLevel};
+}
+
+QString CompleteStaffName(const QStringList& names, const QString& typed)
+{
+    if (!SearchesByInitials(typed) || names.contains(typed, Qt::CaseInsensitive))
+        return typed;
+    for (const QString& name : names)
+        if (NameMatches(name, typed))
+            return name;
+    return typed;
 }
 
 std::optional<QString> RefuseAddStaff(const QString& userLevel)

@@ -2,6 +2,7 @@
 // Staff who log in, and what each access level may do with the staff list. The rights are
 // checked here, in the operations, whatever screen or key led to them.
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -23,6 +24,11 @@ struct LoginResult {
 // CurrentUserName (as typed) and CurrentUserLevel, and replaces an old scrambled password by a
 // hash. Leaves the cursor on the member's row.
 LoginResult TryLogin(TableCursor& staff, const QString& typedName, const QString& password);
+
+// The login name a typed text stands for among the staff names (in table order): a text with an
+// initial consonant ("ㅁㅅㅌ", "마ㅅ") gives the first name it matches (text/initials.h) unless it
+// is a name itself; any other text, or one that matches none, stays as typed.
+QString CompleteStaffName(const QStringList& names, const QString& typed);
 
 // The refusal texts of the staff list, or nothing when allowed.
 std::optional<QString> RefuseAddStaff(const QString& userLevel);

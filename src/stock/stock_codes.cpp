@@ -141,13 +141,12 @@ std::optional<ProductInfo> FindProductByBarcode(const QSqlDatabase& db, const QS
 
 QString ContainsPattern(const QString& text)
 {
-    QString escaped;
-    for (const QChar c : text) {
-        if (c == u'%' || c == u'_' || c == u'\\')
-            escaped += u'\\';
-        escaped += c;
-    }
-    return u'%' + escaped + u'%';
+    return store::containsPattern(text);
+}
+
+store::Condition ProductNameCondition(store::Engine engine, const QString& typed)
+{
+    return store::nameCondition(engine, typed, QStringLiteral("SangName"), QStringLiteral("SangNameCho"));
 }
 
 } // namespace kelda::stock

@@ -1,6 +1,8 @@
 #pragma once
 // Code numbers of suppliers, products and gifts, and the barcodes the program makes for
 // products that have none: "880" (Korea), the nine-character product code and a check digit.
+#include "store/name_search.h"
+
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariant>
@@ -59,5 +61,9 @@ std::optional<ProductInfo> FindProductByBarcode(const QSqlDatabase& db, const QS
 // Products whose name contains the text, for the "상품 찾기" search: the LIKE pattern with the
 // text's own "%", "_" and "\" taken literally (used with ESCAPE '\').
 QString ContainsPattern(const QString& text);
+
+// Products whose name matches the typed text: by what it contains, or by initial consonants
+// ("ㄴㅊ" finds 녹차); the condition on SangName with its bound values :P0, :P1.
+store::Condition ProductNameCondition(store::Engine engine, const QString& typed);
 
 } // namespace kelda::stock

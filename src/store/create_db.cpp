@@ -3,6 +3,7 @@
 #include "platform/file_system.h"
 #include "platform/ini_file.h"
 #include "platform/program_home.h"
+#include "store/name_search.h"
 #include "store/schema.h"
 #include "store/store.h"
 #include "text/clock.h"
@@ -109,6 +110,7 @@ void CreateMissingTables(const QSqlDatabase& db)
                                 .arg(columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
                             values);
             }
+            store::ensureInitials(db, table);
             tx.commit();
             continue;
         }
@@ -118,6 +120,7 @@ void CreateMissingTables(const QSqlDatabase& db)
         for (const IndexDef& ix : table.indexes)
             if (!store::indexExists(db, store::sqlIndexName(table, ix)))
                 store::exec(db, store::createIndexSql(table, ix));
+        store::ensureInitials(db, table);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "store/migrate.h"
 
 #include "store/create_db.h"
+#include "store/name_search.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -248,6 +249,8 @@ QList<TableCopy> copyStore(const QSqlDatabase& source, const QSqlDatabase& targe
         exec(target, QStringLiteral("DELETE FROM %1").arg(sharedTable(target, table)));
     for (const TableDef& table : schemaTables()) {
         done.append(copyTable(source, target, table));
+        // The copy takes the fields; the initials the target computes for itself.
+        ensureInitials(target, table);
         if (progress)
             progress(done.last());
     }

@@ -213,6 +213,25 @@ const TableDef* findTable(const QString& name)
     return nullptr;
 }
 
+const QList<InitialsDef>& initialsColumns()
+{
+    // The names people look for by typing part of them: customers and products.
+    static const QList<InitialsDef> columns = {
+        {QStringLiteral("Gomast"), QStringLiteral("gName"), QStringLiteral("gNameCho")},
+        {QStringLiteral("Sangpum"), QStringLiteral("SangName"), QStringLiteral("SangNameCho")},
+    };
+    return columns;
+}
+
+QList<InitialsDef> initialsColumnsOf(const TableDef& table)
+{
+    QList<InitialsDef> out;
+    for (const InitialsDef& d : initialsColumns())
+        if (d.table.compare(table.name, Qt::CaseInsensitive) == 0)
+            out.append(d);
+    return out;
+}
+
 QVariant emptyValue(const FieldDef& field)
 {
     switch (field.type) {

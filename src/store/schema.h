@@ -51,6 +51,19 @@ const QList<TableDef>& schemaTables();
 // ("GoMast.DB", "gomast", "Account.db" all match); nullptr when unknown.
 const TableDef* findTable(const QString& name);
 
+// A column the store keeps beside a name field: the name's initials (text/initials.h), so that a
+// search by initial consonants reads one column as a name search does. It is no field of the
+// table's description: screens, grids and copies never see it; the store writes it whenever
+// the name is written and computes it at start for rows that have none.
+struct InitialsDef {
+    QString table;  // SQL table name
+    QString field;  // the name field
+    QString column; // the initials column
+};
+const QList<InitialsDef>& initialsColumns();
+// The initials columns of one table.
+QList<InitialsDef> initialsColumnsOf(const TableDef& table);
+
 // The value a field holds when nothing was written: empty text for text fields (never NULL),
 // NULL for numbers, false for booleans.
 QVariant emptyValue(const FieldDef& field);

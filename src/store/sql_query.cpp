@@ -84,6 +84,12 @@ void SqlQuery::setParam(const QString& name, const QVariant& value)
     params_.insert(name.startsWith(u':') ? name : u':' + name, value);
 }
 
+void SqlQuery::setParams(const QVariantMap& params)
+{
+    for (auto it = params.begin(); it != params.end(); ++it)
+        setParam(it.key(), it.value());
+}
+
 void SqlQuery::open()
 {
     close();

@@ -37,6 +37,7 @@ public:
     void setSql(const QString& sql);
     QString sql() const { return sql_; }
     void setParam(const QString& name, const QVariant& value);
+    void setParams(const QVariantMap& params); // ":P0" -> value, each as setParam
     void clearParams() { params_.clear(); }
 
     // Runs the statement and keeps its result for grids and reading; throws StoreError.

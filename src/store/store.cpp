@@ -404,6 +404,8 @@ const QSet<QString>& schemaNames()
             for (const FieldDef& f : t.fields)
                 n.insert(f.name.toLower());
         }
+        for (const InitialsDef& d : initialsColumns())
+            n.insert(d.column.toLower());
         return n;
     }();
     return names;
@@ -657,8 +659,6 @@ void lockName(const QSqlDatabase& db, const QString& name)
         scalarRaw(db, QStringLiteral("SELECT pg_advisory_xact_lock(hashtext(?))"), {name});
 }
 
-namespace {
-
 QString sqlType(const FieldDef& f, Engine engine)
 {
     if (engine == Engine::Postgres) {
@@ -688,8 +688,6 @@ QString sqlType(const FieldDef& f, Engine engine)
     }
     return QStringLiteral("TEXT");
 }
-
-} // namespace
 
 QString createTableSql(const TableDef& table)
 {
@@ -764,6 +762,15 @@ bool widenTextFields(const QSqlDatabase& db, const TableDef& table)
             names.append(info.value(1).toString());
             types.append(info.value(2).toString().trimmed());
         }
+    }
+    // The initials columns the store keeps after the fields are left out of the copy; the
+    // start-up computes them again.
+    const QList<InitialsDef> initials = initialsColumnsOf(table);
+    while (names.size() > table.fields.size()
+           && std::any_of(initials.begin(), initials.end(),
+                          [&](const InitialsDef& d) { return d.column.compare(names.last(), Qt::CaseInsensitive) == 0; })) {
+        names.removeLast();
+        types.removeLast();
     }
     if (names.size() != table.fields.size())
         return false;

@@ -107,6 +107,8 @@ void lockName(const QSqlDatabase& db, const QString& name);
 constexpr int kConflictAttempts = 5;
 void inTransaction(const QSqlDatabase& db, const std::function<void()>& operation);
 
+// The column type of a field as the engine declares it.
+QString sqlType(const FieldDef& field, Engine engine);
 QString createTableSql(const TableDef& table);
 QString createTableSql(const TableDef& table, Engine engine);
 // Index names are per table in the model but per database in SQL: the SQL name is prefixed

@@ -2,6 +2,7 @@
 
 #include "store/row_rules.h"
 #include "store/store.h"
+#include "text/initials.h"
 
 #include <QSqlField>
 #include <QSqlQuery>
@@ -554,6 +555,11 @@ void TableCursor::post()
             marks.append(QStringLiteral("?"));
             binds.append(store::storedValue(f, edit_.value(i)));
         }
+        for (const InitialsDef& d : initialsColumnsOf(*table_)) {
+            cols.append(quoted(d.column));
+            marks.append(QStringLiteral("?"));
+            binds.append(NameInitials(edit_.value(table_->fieldIndex(d.field)).toString()));
+        }
         const QString sql = cols.isEmpty()
             ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoted(table_->name))
             : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
@@ -568,6 +574,14 @@ void TableCursor::post()
             for (int i : dirty_) {
                 sets.append(quoted(table_->fields[i].name) + QStringLiteral(" = ?"));
                 binds.append(store::storedValue(table_->fields[i], edit_.value(i)));
+            }
+            // A renamed row is found by its new initials at once.
+            for (const InitialsDef& d : initialsColumnsOf(*table_)) {
+                const int i = table_->fieldIndex(d.field);
+                if (dirty_.contains(i)) {
+                    sets.append(quoted(d.column) + QStringLiteral(" = ?"));
+                    binds.append(NameInitials(edit_.value(i).toString()));
+                }
             }
             binds.append(currentKey_);
             store::exec(db_,

@@ -135,6 +135,32 @@ private slots:
         QVERIFY(!dlg.isVisible());
     }
 
+    void aStaffNameIsTypedByItsInitialConsonants()
+    {
+        EnsureMasterAccount(*dm_->DbDamdang);
+        TableCursor& staff = *dm_->DbDamdang;
+        staff.append();
+        staff.setValue("dName", QStringLiteral("김직원"));
+        staff.setValue("Passwd", HashPassword("pw"));
+        staff.setValue("Level", QStringLiteral("사용제한"));
+        staff.post();
+        TFrmLogIn dlg;
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        auto* user = child<QComboBox>(&dlg, "edtUser");
+        user->lineEdit()->setFocus();
+        user->lineEdit()->selectAll();
+        test::typeText(&dlg, QStringLiteral("ㄱㅈㅇ"));
+        test::enter(&dlg);
+        QCOMPARE(user->currentText(), QStringLiteral("김직원"));
+        QCOMPARE(test::focusName(&dlg), QStringLiteral("edtPasswd"));
+        test::typeText(&dlg, "pw");
+        test::enter(&dlg);
+        QVERIFY(LoggedIn);
+        QCOMPARE(CurrentUserName, QStringLiteral("김직원"));
+        QCOMPARE(CurrentUserLevel, QStringLiteral("사용제한"));
+    }
+
     void loginWithTheInitialPasswordChangesItAtOnce()
     {
         TFrmLogIn dlg;

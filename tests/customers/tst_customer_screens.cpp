@@ -722,6 +722,45 @@ private slots:
         QCOMPARE(dm().DbGomast->text("gName"), QStringLiteral("O'Brien"));
     }
 
+    void aNameIsFoundByItsInitialConsonants()
+    {
+        // Customers as the customer dialog saves them, through the data module.
+        TableCursor& customers = *dm().DbGomast;
+        for (const auto& [gono, name] : {std::pair{"00001", u"김수민"}, std::pair{"00002", u"김민수"},
+                                         std::pair{"00003", u"강미숙"}, std::pair{"00004", u"이민수"}}) {
+            customers.append();
+            customers.setValue("Gono", gono);
+            customers.setValue("gName", QString::fromUtf16(name));
+            customers.post();
+        }
+        const struct {
+            const char16_t* typed;
+            QStringList names;
+        } cases[] = {
+            {u"ㄱㅁㅅ", {QStringLiteral("김민수"), QStringLiteral("강미숙")}},
+            {u"김ㅁ", {QStringLiteral("김민수")}},
+            {u"민수", {QStringLiteral("김민수"), QStringLiteral("이민수")}},
+        };
+        for (const auto& c : cases) {
+            TFrmGoFind dlg;
+            dlg.show();
+            QVERIFY(QTest::qWaitForWindowActive(&dlg));
+            child<QRadioButton>(&dlg, "rbKind2")->click();
+            test::typeText(&dlg, QString::fromUtf16(c.typed));
+            test::enter(&dlg);
+            auto* grid = child<QTableView>(&dlg, "DBGrid1");
+            QStringList found;
+            for (int row = 0; row < grid->model()->rowCount(); ++row)
+                found.append(grid->model()->index(row, 1).data().toString());
+            QCOMPARE(found, c.names);
+            // Enter in the grid takes the first of them.
+            QCOMPARE(QApplication::focusWidget(), grid);
+            test::enter(&dlg);
+            QCOMPARE(dlg.result(), int(QDialog::Accepted));
+            QCOMPARE(dm().DbGomast->text("gName"), c.names.first());
+        }
+    }
+
     void aLongStaffNameConsults()
     {
         const QString name = QStringLiteral("남궁가나다라마"); // seven syllables, fourteen bytes

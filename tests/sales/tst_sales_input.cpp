@@ -8,6 +8,7 @@
 #include "platform/ui/printers.h"
 #include "qtest_main.h"
 #include "sales/ui/frm_sales_input.h"
+#include "store/create_db.h"
 #include "store/dm.h"
 #include "store/settings.h"
 #include "store/store.h"
@@ -868,6 +869,38 @@ private slots:
         // Registered, the next scan takes it into the cart.
         scan(d.get(), "new-777");
         QCOMPARE(f_->count("SalesTmp"), yes ? 1 : 0);
+    }
+
+    void pickerFindsProductsByInitialConsonants()
+    {
+        // The fixture's products were written with SQL of their own: a start computes their
+        // initials. New ones come through the product cursor, as the product dialog posts them.
+        CreateMissingTables(f_->db());
+        TableCursor& products = *f_->dm().DbSangpum;
+        for (const auto& [code, name] : {std::pair{"A003", u"녹차라떼"}, std::pair{"A004", u"노란참외"}}) {
+            products.append();
+            products.setValue("ComCode", "0001");
+            products.setValue("SangCode", code);
+            products.setValue("SangName", QString::fromUtf16(name));
+            products.post();
+        }
+        auto d = open();
+        for (const auto& [typed, names] :
+             {std::pair{u"ㄴㅊ", QStringList{QStringLiteral("녹차"), QStringLiteral("녹차라떼")}},
+              std::pair{u"노ㄹ", QStringList{QStringLiteral("노란참외")}}}) {
+            QStringList listed;
+            whenModal("FrmSelectSangpum", [&](QWidget* w) {
+                auto* grid = child<QTableView>(w, "DBGrid1");
+                for (int r = 0; r < grid->model()->rowCount(); ++r)
+                    listed << grid->model()->index(r, 4).data().toString();
+                grid->setFocus();
+                QTest::keyClick(grid, Qt::Key_Return);
+            });
+            test::retype(d.get(), "edtSangName", QString::fromUtf16(typed));
+            test::enter(d.get());
+            QCOMPARE(listed, names);
+            QCOMPARE(child<QLineEdit>(d.get(), "edtSangName")->text(), names.first());
+        }
     }
 
     void pickerFillsTheLineFields()

@@ -348,3 +348,24 @@ TEST(StaffBirthday, SavingRefusesABirthdayThatIsNoDateOfItsCalendar)
         EXPECT_EQ(f.count("Damdang"), c.refused ? 0 : 1) << c.birthDay << " " << c.em;
     }
 }
+
+TEST(Login, ANameTypedByItsInitialConsonantsStandsForTheStaffMember)
+{
+    const QStringList names = {QStringLiteral("마스터"), QStringLiteral("김직원"), QStringLiteral("김주임"), "Kim"};
+    const struct {
+        const char16_t* typed;
+        const char16_t* name;
+    } cases[] = {
+        {u"ㅁㅅㅌ", u"마스터"},
+        {u"ㄱㅈ", u"김직원"},     // the first in table order
+        {u"김ㅈㅇ", u"김직원"},
+        {u"ㄱㅈㅇ", u"김직원"},
+        {u"ㅈㅇ", u"김직원"},
+        {u"ㅎㄱ", u"ㅎㄱ"},       // matches nobody: stays, and is refused as an unknown name
+        {u"김", u"김"},           // no consonant: the name as typed, as before
+        {u"kim", u"kim"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CompleteStaffName(names, QString::fromUtf16(c.typed)), QString::fromUtf16(c.name))
+            << QString::fromUtf16(c.typed).toStdString();
+}

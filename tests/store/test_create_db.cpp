@@ -113,12 +113,17 @@ TEST_P(CreateDb, FirstStartMakesAliasDirectoryTablesIndexesAndTheSettingsRow)
             expected.append(store::sqlIndexName(t, ix));
         expected.sort();
         EXPECT_EQ(indexesOf(c.db, t.name), expected) << t.fileName.toStdString();
-        // Fields in the order of the schema; the server keeps names as unquoted SQL names
-        // fold, in lower case.
+        // Fields in the order of the schema, then the initials columns the store keeps; the
+        // server keeps names as unquoted SQL names fold, in lower case.
+        QStringList wanted;
+        for (const FieldDef& field : t.fields)
+            wanted.append(field.name);
+        for (const InitialsDef& initials : initialsColumnsOf(t))
+            wanted.append(initials.column);
         const QStringList columns = store::columnNames(c.db, t.name);
-        ASSERT_EQ(columns.size(), t.fields.size()) << t.fileName.toStdString();
+        ASSERT_EQ(columns.size(), wanted.size()) << t.fileName.toStdString();
         for (int i = 0; i < columns.size(); ++i)
-            EXPECT_EQ(columns[i], GetParam() == Backend::Sqlite ? t.fields[i].name : t.fields[i].name.toLower());
+            EXPECT_EQ(columns[i], GetParam() == Backend::Sqlite ? wanted[i] : wanted[i].toLower());
     }
 
     QSqlQuery s = store::exec(c.db, QStringLiteral("SELECT * FROM Setup"));
@@ -161,7 +166,9 @@ TEST_P(CreateDb, AliasInAnotherCaseOrWithBlanksCountsAsExisting)
 TEST_P(CreateDb, SecondStartChangesNothing)
 {
     StoreFixture f(GetParam());
-    f.sql("INSERT INTO Gomast (Gono, gName) VALUES ('00001', '홍길동')");
+    // A customer as the program writes one, its initials with it (a row without them gets them
+    // at the next start).
+    f.sql("INSERT INTO Gomast (Gono, gName, gNameCho) VALUES ('00001', '홍길동', 'ㅎㄱㄷ')");
     f.sql("DELETE FROM Setup");
     f.closeDm();
     const QByteArray before = fingerprint(DataDir);

@@ -2,12 +2,14 @@
 // test server, and back.
 #include "sales/transactions.h"
 #include "store/migrate.h"
+#include "store/name_search.h"
 #include "store/schema.h"
 #include "store/store.h"
 #include "store_fixture.h"
 
 #include <QDir>
 #include <QProcess>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -181,6 +183,11 @@ TEST(Migrate, CopiesEveryFieldToTheServerAndBackAndKeepsNumbersAhead)
     {
         Open pg(QString(), server.where(), "migrate.pg");
         expectSameStore(original, dump(pg.db));
+        // The copied customers are found by their initials on the server at once.
+        const store::Condition byInitials = store::nameCondition(pg.db, QStringLiteral("ㅅㄴ"), "gName", "gNameCho");
+        QSqlQuery found = store::exec(pg.db, "SELECT COUNT(*) FROM Gomast WHERE " + byInitials.sql, byInitials.binds);
+        ASSERT_TRUE(found.next());
+        EXPECT_EQ(found.value(0).toInt(), 2);
         const TableDef* gomast = findTable("Gomast");
         EXPECT_EQ(store::lastNumber(pg.db, *gomast), 3) << "the deleted customer's number is not given again";
         store::exec(pg.db, "INSERT INTO Gomast (Gono) VALUES ('00009')");

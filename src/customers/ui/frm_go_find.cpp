@@ -140,8 +140,9 @@ void TFrmGoFind::search()
             return;
         }
         SqlQuery& query = *Dm->DmQuery;
-        query.setSql(CustomerSearchSql(kind()));
-        query.setParam(QStringLiteral(":P0"), ContainsPattern(text));
+        const CustomerSearch found = CustomerSearchQuery(store::engineOf(Dm->database), kind(), text);
+        query.setSql(found.sql);
+        query.setParams(found.binds);
         query.open();
         QSqlQueryModel* rows = query.model();
         const QStringList titles = {QStringLiteral("고객번호"), QStringLiteral("성명"), QStringLiteral("자택전화"),

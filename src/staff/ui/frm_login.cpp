@@ -112,6 +112,7 @@ bool TFrmLogIn::eventFilter(QObject* watched, QEvent* event)
     if ((watched == edtUser_ || watched == edtUser_->lineEdit()) && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            completeUser();
             edtPasswd_->setFocus();
             return true;
         }
@@ -123,6 +124,7 @@ void TFrmLogIn::login()
 {
     if (!Dm)
         return;
+    completeUser();
     try {
         const LoginResult r = TryLogin(*Dm->DbDamdang, edtUser_->currentText(), edtPasswd_->text());
         switch (r.outcome) {
@@ -147,6 +149,17 @@ void TFrmLogIn::login()
     } catch (const std::exception& e) {
         ShowError(this, QString::fromStdString(e.what()));
     }
+}
+
+void TFrmLogIn::completeUser()
+{
+    QStringList names;
+    for (int i = 0; i < edtUser_->count(); ++i)
+        names.append(edtUser_->itemText(i));
+    const QString typed = edtUser_->currentText();
+    const QString name = CompleteStaffName(names, typed);
+    if (name != typed)
+        edtUser_->setEditText(name);
 }
 
 void TFrmLogIn::cancelLogin()

@@ -23,6 +23,8 @@ protected:
 
 private:
     void login();
+    // A name typed by its initial consonants becomes the staff name it stands for.
+    void completeUser();
     void cancelLogin();
 
     QPixmap background_;

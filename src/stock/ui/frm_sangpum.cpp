@@ -322,9 +322,11 @@ void TFrmSangpum::searchProduct()
         return;
     SqlQuery* q = Dm->QrAnalyze;
     try {
+        const store::Condition byName = stock::ProductNameCondition(store::engineOf(Dm->database), *name);
         q->setSql(QStringLiteral("SELECT SangCode, BarCode, SangName, InPay, Danga, DcRate, Jaego, SafeJaego, Num "
-                                 "FROM Sangpum WHERE SangName LIKE :P0 ESCAPE '\\' ORDER BY SangName, Num"));
-        q->setParam(QStringLiteral(":P0"), stock::ContainsPattern(*name));
+                                 "FROM Sangpum WHERE %1 ORDER BY SangName, Num")
+                      .arg(byName.sql));
+        q->setParams(byName.binds);
         q->open();
         TFrmSangFind found(this);
         if (found.exec() == QDialog::Accepted && found.chosenNum().isValid()) {

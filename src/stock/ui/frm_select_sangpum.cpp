@@ -36,13 +36,17 @@ TFrmSelectSangpum::TFrmSelectSangpum(QWidget* parent, int purpose, By by, const 
     const QString field = by == By::Code ? QStringLiteral("SangCode") : QStringLiteral("SangName");
     QString sql = QStringLiteral("SELECT Num, ComCode, SangCode, BarCode, SangName, InPay, Danga, DcRate, Jaego, SafeJaego, "
                                  "Prnstatus FROM Sangpum");
+    // A name is also found by its initial consonants; a code by what it contains.
+    const store::Condition where = by == By::Code
+        ? store::Condition{QStringLiteral("SangCode LIKE :P0 ESCAPE '\\'"), {{QStringLiteral(":P0"), stock::ContainsPattern(text)}}}
+        : stock::ProductNameCondition(store::engineOf(Dm->database), text);
     if (!text.isEmpty())
-        sql += QStringLiteral(" WHERE %1 LIKE :P0 ESCAPE '\\'").arg(field);
+        sql += QStringLiteral(" WHERE ") + where.sql;
     sql += QStringLiteral(" ORDER BY %1, Num").arg(field);
     try {
         Dm->QrTotal->setSql(sql);
         if (!text.isEmpty())
-            Dm->QrTotal->setParam(QStringLiteral(":P0"), stock::ContainsPattern(text));
+            Dm->QrTotal->setParams(where.binds);
         Dm->QrTotal->open();
     } catch (const StoreError& e) {
         ShowError(parent, e.message());
