@@ -1,3 +1,4 @@
+#include "analysis/ui/settlement_screens.h"
 #include "app/ui/frm_about.h"
 #include "app/ui/frm_setup.h"
 #include "app/ui/frm_user.h"
@@ -40,6 +41,7 @@ void registerAllScreens()
     registerStockScreens();
     registerCustomerScreens();
     registerSalesScreens();
+    registerSettlementScreens();
 
     // Named by the menu and by other screens, not built yet: asking for one says so.
     registerScreensToCome({
@@ -49,7 +51,6 @@ void registerAllScreens()
         QStringLiteral("menuRestore"),     // restore
         QStringLiteral("menuDataRebuild"), // table repair
         QStringLiteral("menuReport1"),     // registration analysis
-        QStringLiteral("menuReport2"),     // settlement analysis
         QStringLiteral("menuUtilDown"),    // utility download
         QStringLiteral("menuZipcodeDown"), // postal-code download
         QStringLiteral("helpDownload"),    // help file download
