@@ -22,6 +22,7 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace kelda::analysis {
 
@@ -45,6 +46,32 @@ void checkKind(int kind)
 {
     if (kind < 0 || kind >= kSettlementKinds)
         throw std::out_of_range("settlement kind");
+}
+
+// The grid's ",0" (separators, no decimals) as FormatFloat gives it, without reading the
+// format again for each of the many cells of a long report.
+QString amountText(double v)
+{
+    if (!std::isfinite(v) || std::fabs(v) >= 1e15)
+        return FormatFloat(QStringLiteral(",0"), v);
+    const long long n = std::llround(v);
+    if (n == 0)
+        return FormatFloat(QStringLiteral(",0"), v); // keeps whatever sign rule it has for -0.4
+    char buf[32];
+    char* end = buf + sizeof buf;
+    char* p = end;
+    unsigned long long u = n < 0 ? 0ULL - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
+    int digits = 0;
+    do {
+        if (digits > 0 && digits % 3 == 0)
+            *--p = ',';
+        *--p = char('0' + u % 10);
+        u /= 10;
+        ++digits;
+    } while (u);
+    if (n < 0)
+        *--p = '-';
+    return QString::fromLatin1(p, end - p);
 }
 
 constexpr unsigned int kRed = 0xffff0000;
@@ -161,13 +188,13 @@ QString SettlementReport::cellText(int gridRow, int column) const
         if (column < keyColumns)
             return column == 0 && totalsLabel ? QStringLiteral("총계") : QString();
         const std::optional<double>& t = totals.value(column - keyColumns);
-        return t ? FormatFloat(QStringLiteral(",0"), *t) : QString();
+        return t ? amountText(*t) : QString();
     }
     const SettlementRow& row = rows[gridRow - 1];
     if (column < keyColumns)
         return row.keys.value(column);
     const int i = column - keyColumns;
-    return i < row.values.size() ? FormatFloat(QStringLiteral(",0"), row.values[i]) : QString();
+    return i < row.values.size() ? amountText(row.values[i]) : QString();
 }
 
 int SettlementReport::cellAlignment(int gridRow, int column) const

@@ -5,6 +5,7 @@
 #include "program_output.h"
 #include "store/store.h"
 #include "store_fixture.h"
+#include "text/format_float.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -236,6 +237,17 @@ QString unzipped(const QString& path, const QString& entry)
 }
 
 } // namespace
+
+TEST(SettlementGrid, AmountsShowAsTheProgramFormatsMoney)
+{
+    const QList<double> values = {0, 1, -1, 999, 1000, -1000, 999999, 1234567.4, 1234567.5, -1234567.5, 0.4, -0.4,
+                                  -0.6, 2.5, 1e15, 123456789012345, -9.87654321e12};
+    SettlementReport r = emptySettlementReport(kStockValue);
+    for (double v : values)
+        addSettlementRow(r, {"", "", ""}, {v, v, v});
+    for (int i = 0; i < values.size(); ++i)
+        EXPECT_EQ(r.cellText(i + 1, 3), FormatFloat(",0", values[i])) << values[i];
+}
 
 TEST(SettlementFiles, TheTextFileHoldsTheGridAndAlwaysGetsTxtAppended)
 {
