@@ -90,10 +90,10 @@ void paintPage(QPainter& painter, const Page& page, const QPointF& offsetMm)
     for (const DrawOp& op : page.ops) {
         switch (op.kind) {
         case DrawOp::Kind::FillRect:
-            painter.fillRect(px(op.rect), Qt::black);
+            painter.fillRect(px(op.rect), QColor::fromRgba(op.color));
             break;
         case DrawOp::Kind::Line: {
-            QPen pen(Qt::black);
+            QPen pen(QColor::fromRgba(op.color));
             pen.setWidthF(op.penMm * sx);
             painter.setPen(pen);
             const QRectF r = px(op.rect);
@@ -103,7 +103,7 @@ void paintPage(QPainter& painter, const Page& page, const QPointF& offsetMm)
         case DrawOp::Kind::Text: {
             const QFont font = qfont(op.font);
             painter.setFont(font);
-            painter.setPen(Qt::black);
+            painter.setPen(QColor::fromRgba(op.color));
             const QRectF r = px(op.rect);
             QString s = op.text;
             if (op.elide)

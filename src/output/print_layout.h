@@ -29,6 +29,7 @@ struct DrawOp {
     int align = Qt::AlignLeft | Qt::AlignVCenter;
     bool elide = true;           // Text: cut with "…" when wider than the rect
     double penMm = 0.1;          // Line only
+    unsigned int color = 0xff000000; // ARGB of the text, the line or the fill
 };
 
 struct Page {

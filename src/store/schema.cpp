@@ -90,7 +90,8 @@ QList<TableDef> buildSchema()
                f("UsePoint", F, 0, "적립금사용", kMoney), f("BonusPoint", F, 0, "적립금", kMoney),
                f("NetPay", F, 0, "", kMoney), f("Bigo", T, 50, "내용"), f("CardSa", T, 10, "카드사")},
               "Num",
-              {ix("IGono_Gdate", {"Gono", "GDate"}, {false, true})}});
+              // The settlement reports read the transactions of a period.
+              {ix("IGono_Gdate", {"Gono", "GDate"}, {false, true}), ix("iGDate", {"GDate"})}});
 
     t.append({"SalesCode.DB", "SalesCode", {f("Num", A), f("GDate", T, 10), f("Cnt", I)}, "Num",
               {ix("IGdate", {"GDate"})}});
@@ -104,7 +105,8 @@ QList<TableDef> buildSchema()
               "Num",
               // A transaction's lines are read and deleted by its code, a customer's with the
               // customer: without these every such step would read all the lines of the years.
-              {ix("iSalesCode", {"SalesCode"}), ix("iGono", {"Gono"})}});
+              // The product report reads the lines of a period.
+              {ix("iSalesCode", {"SalesCode"}), ix("iGono", {"Gono"}), ix("iGDate", {"GDate"})}});
 
     t.append({"SalesTmp.DB", "SalesTmp",
               {f("Num", A), f("SangCode", T, 10, "상품코드"), f("BarCode", T, 20, "바코드"),

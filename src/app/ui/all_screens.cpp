@@ -1,3 +1,4 @@
+#include "analysis/ui/settlement_screens.h"
 #include "app/ui/frm_about.h"
 #include "app/ui/frm_setup.h"
 #include "app/ui/frm_user.h"
@@ -42,6 +43,7 @@ void registerAllScreens()
     registerCustomerScreens();
     registerSalesScreens();
     registerCalendarScreens();
+    registerSettlementScreens();
 
     // Named by the menu and by other screens, not built yet: asking for one says so.
     registerScreensToCome({
@@ -50,7 +52,6 @@ void registerAllScreens()
         QStringLiteral("menuRestore"),     // restore
         QStringLiteral("menuDataRebuild"), // table repair
         QStringLiteral("menuReport1"),     // registration analysis
-        QStringLiteral("menuReport2"),     // settlement analysis
         QStringLiteral("menuUtilDown"),    // utility download
         QStringLiteral("menuZipcodeDown"), // postal-code download
         QStringLiteral("helpDownload"),    // help file download

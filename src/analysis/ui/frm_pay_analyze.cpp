@@ -1,0 +1,282 @@
+#include "analysis/ui/frm_pay_analyze.h"
+
+#include "analysis/ui/page_preview.h"
+#include "output/grid_export.h"
+#include "store/create_db.h"
+#include "store/dm.h"
+#include "store/store.h"
+#include "text/clock.h"
+#include "text/text_utils.h"
+#include "widgets/date_edit.h"
+#include "widgets/messages.h"
+
+#include <QAtomicInteger>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableView>
+#include <QThread>
+#include <QVBoxLayout>
+
+namespace kelda::ui {
+
+using namespace analysis;
+
+namespace {
+
+template <typename T> T* named(T* w, const char* name)
+{
+    w->setObjectName(QString::fromLatin1(name));
+    return w;
+}
+
+// Each worker has a connection of its own name: two may briefly overlap while one stops.
+QString workerConnectionName()
+{
+    static QAtomicInteger<quint64> next = 0;
+    return QStringLiteral("PayAnalyze-%1").arg(next.fetchAndAddRelaxed(1));
+}
+
+} // namespace
+
+TFrmPayAnalyze::TFrmPayAnalyze(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FrmPayAnalyze"));
+    setWindowTitle(QStringLiteral("결산 분석"));
+    setWindowFlag(Qt::WindowMaximizeButtonHint);
+    setWindowState(Qt::WindowMaximized);
+
+    auto* menu = named(new QMenuBar(this), "MainMenu1");
+    QMenu* saveMenu = menu->addMenu(QStringLiteral("저   장"));
+    saveMenu->setObjectName(QStringLiteral("menuSave"));
+    QAction* excel = saveMenu->addAction(QStringLiteral("엑셀파일 저장"));
+    excel->setObjectName(QStringLiteral("menuExcel"));
+    QAction* text = saveMenu->addAction(QStringLiteral("텍스트 파일 저장"));
+    text->setObjectName(QStringLiteral("menuText"));
+    QMenu* printMenu = menu->addMenu(QStringLiteral("출  력"));
+    printMenu->setObjectName(QStringLiteral("menuOutput"));
+    QAction* print = printMenu->addAction(QStringLiteral("인  쇄"));
+    print->setObjectName(QStringLiteral("menuPrint"));
+    connect(excel, &QAction::triggered, this, &TFrmPayAnalyze::saveSpreadsheet);
+    connect(text, &QAction::triggered, this, &TFrmPayAnalyze::saveText);
+    connect(print, &QAction::triggered, this, &TFrmPayAnalyze::printReport);
+
+    sDate_ = named(new DateEdit(this), "edtSDate");
+    eDate_ = named(new DateEdit(this), "edtEDate");
+    sDate_->setDateText(DateText(Today()));
+    eDate_->setDateText(DateText(Today()));
+
+    list_ = named(new QComboBox(this), "cbReport");
+    list_->addItems(settlementReportNames());
+    list_->setPlaceholderText(QStringLiteral("선택하세요"));
+    list_->setCurrentIndex(-1);
+    list_->setMinimumContentsLength(16);
+    // Choosing a report runs it; a changed date waits for the next choice.
+    connect(list_, &QComboBox::activated, this, &TFrmPayAnalyze::RunSettlementReport);
+
+    auto* close = named(new QPushButton(QStringLiteral("닫기"), this), "btnClose");
+    close->setAutoDefault(false);
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+
+    busyLabel_ = named(new QLabel(QStringLiteral("조회 중입니다..."), this), "lblBusy");
+    busyBar_ = named(new QProgressBar(this), "pbBusy");
+    busyBar_->setRange(0, 0); // the engine gives no progress: a moving bar says it works
+    busyBar_->setMaximumWidth(160);
+    cancel_ = named(new QPushButton(QStringLiteral("취소"), this), "btnCancel");
+    cancel_->setAutoDefault(false);
+    connect(cancel_, &QPushButton::clicked, this, &TFrmPayAnalyze::cancelReport);
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(new QLabel(QStringLiteral("기간"), this));
+    top->addWidget(sDate_);
+    top->addWidget(new QLabel(QStringLiteral("~"), this));
+    top->addWidget(eDate_);
+    top->addSpacing(16);
+    top->addWidget(new QLabel(QStringLiteral("보고서"), this));
+    top->addWidget(list_);
+    top->addSpacing(16);
+    top->addWidget(busyLabel_);
+    top->addWidget(busyBar_);
+    top->addWidget(cancel_);
+    top->addStretch(1);
+    top->addWidget(close);
+
+    model_ = new SettlementModel(this);
+    grid_ = named(new QTableView(this), "StringGrid1");
+    grid_->setModel(model_);
+    grid_->horizontalHeader()->hide();
+    grid_->verticalHeader()->hide();
+    grid_->verticalHeader()->setDefaultSectionSize(grid_->fontMetrics().height() + 8);
+    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid_->setWordWrap(false);
+    // Widths from the first rows: measuring every row of a long report would cost more than
+    // reading it.
+    grid_->horizontalHeader()->setResizeContentsPrecision(200);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setMenuBar(menu);
+    layout->addLayout(top);
+    layout->addWidget(grid_, 1);
+    setBusy(false);
+    resize(1000, 640);
+}
+
+TFrmPayAnalyze::~TFrmPayAnalyze()
+{
+    stopWorker();
+}
+
+bool TFrmPayAnalyze::isBusy() const
+{
+    return worker_ != nullptr;
+}
+
+void TFrmPayAnalyze::setBusy(bool busy)
+{
+    busyLabel_->setVisible(busy);
+    busyBar_->setVisible(busy);
+    cancel_->setVisible(busy);
+    if (busy)
+        setCursor(Qt::BusyCursor);
+    else
+        unsetCursor();
+}
+
+void TFrmPayAnalyze::stopWorker()
+{
+    if (!worker_)
+        return;
+    stop_->cancel();
+    worker_->wait();
+    delete worker_;
+    worker_ = nullptr;
+}
+
+void TFrmPayAnalyze::RunSettlementReport(int kind)
+{
+    if (kind < 0 || kind >= kSettlementKinds)
+        return;
+    stopWorker(); // a newer choice replaces a report still running
+    const quint64 run = ++run_;
+    const QString from = sDate_->dateText(), to = eDate_->dateText();
+    const QString dataDir = DataDir;
+    auto stop = std::make_shared<SettlementCancel>();
+    stop_ = stop;
+    // The screen waits for its worker before it goes, so the worker may post back to it.
+    worker_ = QThread::create([this, run, kind, from, to, dataDir, stop] {
+        SettlementReport report;
+        QString error;
+        bool cancelled = false;
+        const QString connection = workerConnectionName();
+        try {
+            QSqlDatabase db = store::open(dataDir, connection);
+            report = analysis::RunSettlementReport(db, kind, from, to, stop.get());
+        } catch (const SettlementCancelled&) {
+            cancelled = true;
+        } catch (const StoreError& e) {
+            error = e.message();
+        }
+        store::close(connection);
+        QMetaObject::invokeMethod(
+            this, [this, run, report, error, cancelled] { finish(run, report, error, cancelled); },
+            Qt::QueuedConnection);
+    });
+    model_->clear();
+    setBusy(true);
+    worker_->start();
+}
+
+void TFrmPayAnalyze::finish(quint64 run, const SettlementReport& report, const QString& error, bool cancelled)
+{
+    if (run != run_)
+        return; // a report that was replaced or stopped
+    if (worker_) {
+        worker_->wait();
+        delete worker_;
+        worker_ = nullptr;
+    }
+    setBusy(false);
+    if (!error.isEmpty()) {
+        ShowError(this, error);
+    } else if (!cancelled) {
+        model_->setReport(report);
+        grid_->clearSpans();
+        if (report.totalsSpan > 1)
+            grid_->setSpan(report.gridRowCount() - 1, 0, 1, report.totalsSpan);
+        grid_->resizeColumnsToContents();
+    }
+    emit reportFinished();
+}
+
+void TFrmPayAnalyze::cancelReport()
+{
+    if (!worker_)
+        return;
+    ++run_; // whatever it still delivers is dropped
+    stopWorker();
+    setBusy(false);
+    emit reportFinished();
+}
+
+QString TFrmPayAnalyze::askSaveName(const QString& filter)
+{
+    QFileDialog dialog(this, QStringLiteral("저장"));
+    dialog.setObjectName(QStringLiteral("SaveDialog"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setNameFilter(QStringLiteral("%1 (%1)").arg(filter));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().first();
+}
+
+void TFrmPayAnalyze::saveReport(const QString& filter, const std::function<void(const QString& chosen)>& write)
+{
+    if (!model_->hasReport())
+        return;
+    const QString chosen = askSaveName(filter);
+    if (chosen.isEmpty())
+        return;
+    try {
+        write(chosen);
+        ShowMessage(this, QStringLiteral("저장이 완료되었습니다."));
+    } catch (const ExportError& e) {
+        ShowError(this, e.message());
+    }
+}
+
+void TFrmPayAnalyze::saveSpreadsheet()
+{
+    saveReport(QStringLiteral("*.XLS"), [this](const QString& chosen) { saveSettlementSpreadsheet(model_->report(), chosen); });
+}
+
+void TFrmPayAnalyze::saveText()
+{
+    saveReport(QStringLiteral("*.TXT"), [this](const QString& chosen) {
+        saveSettlementText(model_->report(), settlementTextFileName(chosen));
+    });
+}
+
+void TFrmPayAnalyze::printReport()
+{
+    if (!model_->hasReport())
+        return;
+    TPagePreview preview(this, model_->report());
+    preview.exec();
+}
+
+void TFrmPayAnalyze::done(int result)
+{
+    stopWorker();
+    if (Dm)
+        Dm->QrAnalyze->close();
+    QDialog::done(result);
+}
+
+} // namespace kelda::ui

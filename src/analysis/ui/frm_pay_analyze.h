@@ -1,0 +1,70 @@
+#pragma once
+// "결산 분석": the period, the report list, the result grid with its totals row, the saves
+// (spreadsheet, text) and the printout through the page preview. A report runs on its own
+// connection in a worker thread, so the window stays usable and "취소" stops it.
+#include "analysis/settlement.h"
+
+#include <QDialog>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTableView;
+class QThread;
+
+namespace kelda::ui {
+
+class DateEdit;
+
+class TFrmPayAnalyze : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFrmPayAnalyze(QWidget* parent = nullptr);
+    ~TFrmPayAnalyze() override;
+
+    // Starts the report of the kind over the two dates in the boxes; the grid is filled when
+    // it is done.
+    void RunSettlementReport(int kind);
+    bool isBusy() const;
+    void cancelReport();
+    const analysis::SettlementReport& report() const { return model_->report(); }
+    bool hasReport() const { return model_->hasReport(); }
+
+    void saveSpreadsheet();
+    void saveText();
+    void printReport();
+
+    void done(int result) override;
+
+signals:
+    // A report has been shown (or failed, or was stopped): the screen is idle again.
+    void reportFinished();
+
+private:
+    void finish(quint64 run, const analysis::SettlementReport& report, const QString& error, bool cancelled);
+    void setBusy(bool busy);
+    void stopWorker();
+    QString askSaveName(const QString& filter);
+    // Asks for a file and writes it; says "저장이 완료되었습니다." or what went wrong.
+    void saveReport(const QString& filter, const std::function<void(const QString& chosen)>& write);
+
+    DateEdit* sDate_;
+    DateEdit* eDate_;
+    QComboBox* list_;
+    QTableView* grid_;
+    QProgressBar* busyBar_;
+    QPushButton* cancel_;
+    QLabel* busyLabel_;
+    analysis::SettlementModel* model_;
+
+    quint64 run_ = 0;
+    QThread* worker_ = nullptr;
+    std::shared_ptr<analysis::SettlementCancel> stop_;
+};
+
+} // namespace kelda::ui
