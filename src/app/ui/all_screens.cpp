@@ -1,6 +1,7 @@
 #include "app/ui/frm_about.h"
 #include "app/ui/frm_setup.h"
 #include "app/ui/frm_user.h"
+#include "cashbook/ui/cashbook_screens.h"
 #include "customers/ui/customer_screens.h"
 #include "sales/ui/sales_screens.h"
 #include "staff/ui/frm_damdang.h"
@@ -40,10 +41,10 @@ void registerAllScreens()
     registerStockScreens();
     registerCustomerScreens();
     registerSalesScreens();
+    registerCashbookScreens();
 
     // Named by the menu and by other screens, not built yet: asking for one says so.
     registerScreensToCome({
-        QStringLiteral("menuAccount"),     // cash book
         QStringLiteral("menuSchecdule"),   // schedule calendar
         QStringLiteral("menuBackup"),      // backup
         QStringLiteral("menuRestore"),     // restore
