@@ -4,6 +4,7 @@
 // to PDF and the export of the list.
 #include "cashbook/ui/frm_account.h"
 #include "dialog_driver.h"
+#include "pdf_preview.h"
 #include "program_output.h"
 #include "qtest_main.h"
 #include "stock/ui/stock_widgets.h"
@@ -35,29 +36,7 @@ using namespace kelda::ui;
 using kelda::test::child;
 using kelda::test::whenModal;
 
-namespace {
-
-// What a preview would show, printed into a PDF per report.
-struct PdfPreview {
-    QTemporaryDir dir;
-    QStringList titles;
-    PdfPreview()
-    {
-        setPreviewHandler([this](const QString& t, const PaintFunction& paint) {
-            titles.append(t);
-            QPrinter printer(QPrinter::HighResolution);
-            printer.setOutputFormat(QPrinter::PdfFormat);
-            printer.setOutputFileName(pdf(int(titles.size())));
-            printer.setPageSize(QPageSize(QPageSize::A4));
-            paint(&printer);
-        });
-    }
-    ~PdfPreview() { setPreviewHandler({}); }
-    QString pdf(int n) const { return dir.filePath(QStringLiteral("report%1.pdf").arg(n)); }
-    QString text(int n) const { return test::programOutput("pdftotext", {"-layout", pdf(n), "-"}); }
-};
-
-} // namespace
+using kelda::test::PdfPreview;
 
 class TestCashBookScreens : public QObject {
     Q_OBJECT
@@ -405,8 +384,10 @@ private slots:
             QCOMPARE(child<QLineEdit>(w, "sDate")->text(), QStringLiteral("2031-07-05"));
             QVERIFY(child<QRadioButton>(w, "RadioButton1")->isChecked());
             child<QPushButton>(w, "btnOk")->click();
+            QCOMPARE(preview.title, QStringLiteral("현금출납부"));
             child<QRadioButton>(w, "RadioButton2")->setChecked(true);
             child<QPushButton>(w, "btnOk")->click();
+            QCOMPARE(preview.title, QStringLiteral("계정별 합계"));
             child<QRadioButton>(w, "RadioButton3")->setChecked(true);
             child<QPushButton>(w, "btnOk")->click();
             test::retype(w, "eDate", "");
@@ -415,8 +396,8 @@ private slots:
             child<QPushButton>(w, "btnCancel")->click();
         });
         child<QPushButton>(&screen, "btnPrint")->click();
-        QCOMPARE(preview.titles, (QStringList{QStringLiteral("현금출납부"), QStringLiteral("계정별 합계"),
-                                              QStringLiteral("계정별 원장")}));
+        QCOMPARE(preview.calls, 3);
+        QCOMPARE(preview.title, QStringLiteral("계정별 원장"));
         // Pages to look at.
         const QString pages = qEnvironmentVariable("KELDA_KEEP_PAGES");
         if (!pages.isEmpty())
@@ -424,10 +405,7 @@ private slots:
                 QFile::copy(preview.pdf(n), pages + QStringLiteral("/report%1.pdf").arg(n));
                 test::programOutput("pdftoppm", {"-r", "70", "-png", preview.pdf(n), pages + QStringLiteral("/report%1").arg(n)});
             }
-        // pdftotext gives the blanks of the printing font as control characters.
-        const QRegularExpression gaps("[\\s\\x00-\\x1f]");
-    auto squeezed = [&](int n) { return preview.text(n).remove(gaps); };
-        const QString r1 = squeezed(1), r2 = squeezed(2), r3 = squeezed(3);
+        const QString r1 = preview.text(1, true), r2 = preview.text(2, true), r3 = preview.text(3, true);
         for (const QString& r : {r1, r2, r3})
             QVERIFY2(r.contains("2031-07-1409:30:15"), qPrintable(r));
         for (const char* t : {"현금출납부", "담당", "과장", "부장", "사장", "잔금", "2031-07-10", "43,000", "총3건",

@@ -3,6 +3,7 @@
 #include "cashbook/ui/frm_account_print.h"
 #include "cashbook/ui/frm_data_delete.h"
 #include "cashbook/ui/frm_gaejung.h"
+#include "cashbook/ui/period_group.h"
 #include "stock/ui/stock_widgets.h"
 #include "store/dm.h"
 #include "store/store.h"
@@ -59,18 +60,12 @@ TFrmAccount::TFrmAccount(QWidget* parent) : QDialog(parent)
     commands_ = new QWidget(this);
     auto* top = new QHBoxLayout(commands_);
     top->setContentsMargins(0, 0, 0, 0);
-    auto* period = new QGroupBox(QStringLiteral("기간"), commands_);
-    sDate_ = named(new DateEdit(period), "sDate");
-    eDate_ = named(new DateEdit(period), "eDate");
-    for (DateEdit* e : {sDate_, eDate_})
-        e->setMinimumWidth(e->maximumWidth());
-    auto* periodLayout = new QHBoxLayout(period);
-    periodLayout->addWidget(sDate_);
-    periodLayout->addWidget(new QLabel(QStringLiteral("~"), period));
-    periodLayout->addWidget(eDate_);
-    auto* btnTerm = makeButton(period, "btnTerm", QStringLiteral("검색"));
-    periodLayout->addWidget(btnTerm);
-    top->addWidget(period);
+    const PeriodGroup period = MakePeriodGroup(commands_, QStringLiteral("기간"), QStringLiteral("~"), QString());
+    sDate_ = period.from;
+    eDate_ = period.to;
+    auto* btnTerm = makeButton(period.group, "btnTerm", QStringLiteral("검색"));
+    period.layout->addWidget(btnTerm);
+    top->addWidget(period.group);
 
     struct Command {
         const char* name;

@@ -1,5 +1,7 @@
 #include "cashbook/ui/frm_account_print.h"
 
+#include "cashbook/ui/period_group.h"
+
 #include "stock/ui/stock_widgets.h"
 #include "store/dm.h"
 #include "store/store.h"
@@ -31,28 +33,15 @@ TFrmAccountPrint::TFrmAccountPrint(QWidget* parent) : QDialog(parent)
     for (QRadioButton* r : {radio1_, radio2_, radio3_})
         choiceLayout->addWidget(r);
 
-    auto* period = new QGroupBox(QStringLiteral("[기간 설정]"), this);
-    sDate_ = named(new DateEdit(period), "sDate");
-    eDate_ = named(new DateEdit(period), "eDate");
-    for (DateEdit* e : {sDate_, eDate_})
-        e->setMinimumWidth(e->maximumWidth());
-    auto* periodLayout = new QHBoxLayout(period);
-    periodLayout->addWidget(sDate_);
-    periodLayout->addWidget(new QLabel(QStringLiteral("에서"), period));
-    periodLayout->addWidget(eDate_);
-    periodLayout->addWidget(new QLabel(QStringLiteral("까지"), period));
-
-    auto* ok = makeButton(this, "btnOk", QStringLiteral("출력"));
-    auto* cancel = makeButton(this, "btnCancel", QStringLiteral("취소"));
+    const PeriodGroup period = MakePeriodGroup(this, QStringLiteral("[기간 설정]"), QStringLiteral("에서"), QStringLiteral("까지"));
+    sDate_ = period.from;
+    eDate_ = period.to;
+    auto [buttons, ok, cancel] = makeOkCancelRow(this, QStringLiteral("출력"));
     connect(ok, &QPushButton::clicked, this, &TFrmAccountPrint::btnOkClick);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(choice);
-    layout->addWidget(period);
+    layout->addWidget(period.group);
     layout->addLayout(buttons);
     FitCaption(this);
 }

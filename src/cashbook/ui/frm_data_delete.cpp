@@ -1,6 +1,7 @@
 #include "cashbook/ui/frm_data_delete.h"
 
 #include "cashbook/cash_book.h"
+#include "cashbook/ui/period_group.h"
 #include "store/dm.h"
 #include "store/store.h"
 #include "text/text_utils.h"
@@ -21,27 +22,15 @@ TFrmDataDelete::TFrmDataDelete(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FrmDataDelete"));
     setWindowTitle(QStringLiteral("기간 자료 삭제"));
-    auto* group = new QGroupBox(QStringLiteral("기간선택"), this);
-    sDate_ = named(new DateEdit(group), "sDate");
-    eDate_ = named(new DateEdit(group), "eDate");
-    for (DateEdit* e : {sDate_, eDate_})
-        e->setMinimumWidth(e->maximumWidth());
-    auto* row = new QHBoxLayout(group);
-    row->addWidget(sDate_);
-    row->addWidget(new QLabel(QStringLiteral("에서"), group));
-    row->addWidget(eDate_);
-    row->addWidget(new QLabel(QStringLiteral("까지"), group));
-
-    auto* del = makeButton(this, "btnDelete", QStringLiteral("삭제"));
-    auto* cancel = makeButton(this, "btnCancel", QStringLiteral("취소"));
+    const PeriodGroup period = MakePeriodGroup(this, QStringLiteral("기간선택"), QStringLiteral("에서"), QStringLiteral("까지"));
+    sDate_ = period.from;
+    eDate_ = period.to;
+    auto [buttons, del, cancel] = makeOkCancelRow(this, QStringLiteral("삭제"));
+    del->setObjectName(QStringLiteral("btnDelete"));
     connect(del, &QPushButton::clicked, this, &TFrmDataDelete::btndeleteClick);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(del);
-    buttons->addWidget(cancel);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(group);
+    layout->addWidget(period.group);
     layout->addLayout(buttons);
     auto* keys = new DialogKeys(this);
     keys->setOrder({sDate_, eDate_});
