@@ -58,14 +58,20 @@ TFrmAccount::TFrmAccount(QWidget* parent) : QDialog(parent)
     setWindowFlag(Qt::WindowMaximizeButtonHint);
 
     commands_ = new QWidget(this);
-    auto* top = new QHBoxLayout(commands_);
-    top->setContentsMargins(0, 0, 0, 0);
+    // The period above the commands: both keep their size on a small screen.
+    auto* rows = new QVBoxLayout(commands_);
+    rows->setContentsMargins(0, 0, 0, 0);
+    auto* periodRow = new QHBoxLayout;
+    auto* top = new QHBoxLayout;
+    rows->addLayout(periodRow);
+    rows->addLayout(top);
     const PeriodGroup period = MakePeriodGroup(commands_, QStringLiteral("기간"), QStringLiteral("~"), QString());
     sDate_ = period.from;
     eDate_ = period.to;
     auto* btnTerm = makeButton(period.group, "btnTerm", QStringLiteral("검색"));
     period.layout->addWidget(btnTerm);
-    top->addWidget(period.group);
+    periodRow->addWidget(period.group);
+    periodRow->addStretch();
 
     struct Command {
         const char* name;

@@ -12,6 +12,7 @@ namespace kelda::ui {
 PeriodGroup MakePeriodGroup(QWidget* parent, const QString& title, const QString& afterFrom, const QString& afterTo)
 {
     auto* group = new QGroupBox(title, parent);
+    group->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred); // the boxes stay together
     auto* layout = new QHBoxLayout(group);
     PeriodGroup p{group, layout, named(new DateEdit(group), "sDate"), named(new DateEdit(group), "eDate")};
     for (auto [box, after] : {std::pair{p.from, afterFrom}, std::pair{p.to, afterTo}}) {
