@@ -236,6 +236,40 @@ private slots:
         QCOMPARE(entries(), (QStringList{QStringLiteral("0001 메모 0 300 -300"), QStringLiteral("0001 메모 0 1000 -1300")}));
     }
 
+    void theAccountListCopiesItsAccountIntoTheEntry()
+    {
+        book("2031-07-14", 0, 5000);
+        TFrmAccount screen;
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        whenModal("FrmAccountInPut", [&](QWidget* w) {
+            auto* accounts = child<QTableView>(w, "DBGrid1");
+            // Enter in the list: the account without touching the amounts.
+            accounts->setCurrentIndex(accounts->model()->index(1, 0));
+            accounts->setFocus();
+            test::enter(w);
+            QCOMPARE(boxText(w, "Edit1"), QStringLiteral("0002"));
+            QCOMPARE(boxText(w, "DBEdit2"), QStringLiteral("매출"));
+            QCOMPARE(boxText(w, "DBEdit5"), QStringLiteral("5,000"));
+            QCOMPARE(test::focusName(w), QStringLiteral("DBEdit3"));
+            // A double click: the account and both amounts 0.
+            int shown = 0;
+            while (accounts->isColumnHidden(shown))
+                ++shown;
+            const QRect cell = accounts->visualRect(accounts->model()->index(0, shown));
+            QTest::mouseClick(accounts->viewport(), Qt::LeftButton, {}, cell.center());
+            QTest::mouseDClick(accounts->viewport(), Qt::LeftButton, {}, cell.center());
+            QCOMPARE(boxText(w, "Edit1"), QStringLiteral("0001"));
+            QCOMPARE(boxText(w, "DBEdit5"), QStringLiteral("0"));
+            test::press(w, Qt::Key_Up);
+            QCOMPARE(test::focusName(w), QStringLiteral("Edit1"));
+            test::esc(w);
+        });
+        selectRow(&screen, 0);
+        child<QPushButton>(&screen, "btnEdit")->click();
+        QCOMPARE(entries(), QStringList{QStringLiteral("0001 메모 0 5000 -1")}); // cancelled: as it was
+    }
+
     void anAmountBeyondATrillionWritesNothing()
     {
         TFrmAccount screen;
