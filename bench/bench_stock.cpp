@@ -10,6 +10,8 @@
 #include "store/store.h"
 #include "text/text_utils.h"
 
+#include "raw_sqlite.h"
+
 #include <QCoreApplication>
 #include <QDate>
 #include <QTemporaryDir>
@@ -50,49 +52,8 @@ private:
     quint64 state_ = 880;
 };
 
-void check(int rc, sqlite3* db, const char* what)
-{
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
-        throw std::runtime_error(std::string(what) + ": " + sqlite3_errmsg(db));
-}
-
-class Statement {
-public:
-    Statement(sqlite3* db, const char* sql) : db_(db) { check(sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr), db, sql); }
-    ~Statement() { sqlite3_finalize(stmt_); }
-    Statement& bind(int i, const QString& s)
-    {
-        const QByteArray u = s.toUtf8();
-        check(sqlite3_bind_text(stmt_, i, u.constData(), int(u.size()), SQLITE_TRANSIENT), db_, "bind");
-        return *this;
-    }
-    Statement& bind(int i, double v)
-    {
-        check(sqlite3_bind_double(stmt_, i, v), db_, "bind");
-        return *this;
-    }
-    // Steps up to limit rows (all when negative), reading every column as a grid would.
-    int rows(int limit = -1)
-    {
-        int n = 0;
-        while ((limit < 0 || n < limit) && sqlite3_step(stmt_) == SQLITE_ROW) {
-            for (int c = 0; c < sqlite3_column_count(stmt_); ++c)
-                benchmark::DoNotOptimize(sqlite3_column_text(stmt_, c));
-            ++n;
-        }
-        return n;
-    }
-    void run()
-    {
-        const int rc = sqlite3_step(stmt_);
-        check(rc, db_, "step");
-        sqlite3_reset(stmt_);
-    }
-
-private:
-    sqlite3* db_;
-    sqlite3_stmt* stmt_ = nullptr;
-};
+using bench::check;
+using bench::Statement;
 
 QString productCode(int i)
 {
@@ -184,36 +145,12 @@ Shop& shop()
 
 std::map<std::string, std::pair<double, double>> results; // median ms of the program and of raw SQLite
 
-double ms(std::chrono::steady_clock::time_point from)
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - from).count();
-}
-
 // Times the program's path and raw SQLite alternately, so that both see the same caches.
 void compare(benchmark::State& state, const std::string& label, const std::function<void()>& prepare,
              const std::function<void()>& program, const std::function<void()>& raw)
 {
-    std::vector<double> a, b;
-    for (auto _ : state) {
-        if (prepare) {
-            state.PauseTiming();
-            prepare();
-            state.ResumeTiming();
-        }
-        auto t = std::chrono::steady_clock::now();
-        program();
-        a.push_back(ms(t));
-        t = std::chrono::steady_clock::now();
-        raw();
-        b.push_back(ms(t));
-    }
-    std::sort(a.begin(), a.end());
-    std::sort(b.begin(), b.end());
-    const double ma = a[a.size() / 2], mb = b[b.size() / 2];
-    state.counters["kelda_ms"] = ma;
-    state.counters["sqlite_ms"] = mb;
-    state.counters["ratio"] = ma / mb;
-    results[label] = {ma, mb};
+    const bench::Medians m = bench::compare(state, prepare, program, raw);
+    results[label] = {m.program, m.sqlite};
 }
 
 const char* kProductColumns = "Num, ComCode, SangCode, BarCode, SangName, InPay, Danga, DcRate, Jaego, SafeJaego, Prnstatus";

@@ -8,7 +8,7 @@
 namespace kelda {
 namespace {
 
-enum class Rule { Required, Percent, Quantity };
+enum class Rule { Required, Percent, Quantity, Amount };
 
 struct FieldRule {
     const char* table;
@@ -34,6 +34,8 @@ const FieldRule kRules[] = {
     {"SangInOut", "Su", Rule::Quantity, "수량"},
     {"Sangpum", "Jaego", Rule::Quantity, "현재 재고"},
     {"Sangpum", "SafeJaego", Rule::Quantity, "안전 재고"},
+    {"Account", "Inpay", Rule::Amount, "수입금액"},
+    {"Account", "Outpay", Rule::Amount, "지출금액"},
 };
 
 const FieldRule* ruleOf(const TableDef& table, const FieldDef& field)
@@ -85,11 +87,13 @@ std::optional<QString> RefuseFieldValue(const TableDef& table, const FieldDef& f
                 + QStringLiteral(" 0에서 100 사이로 입력하십시오.");
         return std::nullopt;
     }
-    case Rule::Quantity: {
+    case Rule::Quantity:
+    case Rule::Amount: {
+        const double limit = rule->rule == Rule::Quantity ? kMaxQuantity : kMaxAmount;
         const std::optional<double> v = numberOf(value);
-        if (!v || std::isnan(*v) || std::fabs(*v) > kMaxQuantity)
+        if (!v || std::isnan(*v) || std::fabs(*v) > limit)
             return withParticle(box, QStringLiteral("이"), QStringLiteral("가")) + QStringLiteral(" 너무 큽니다.\r\r")
-                + FormatFloat(QStringLiteral(",0"), kMaxQuantity) + QStringLiteral(" 이하로 입력하십시오.");
+                + FormatFloat(QStringLiteral(",0"), limit) + QStringLiteral(" 이하로 입력하십시오.");
         return std::nullopt;
     }
     }

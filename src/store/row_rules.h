@@ -19,6 +19,8 @@ struct FieldDef;
 // Beyond this a quantity is a slip of the keyboard (and no longer fits the whole numbers that
 // stock and the transaction lines count in).
 inline constexpr double kMaxQuantity = 1e9;
+// A money amount beyond a trillion won is a slip of the keyboard too.
+inline constexpr double kMaxAmount = 1e12;
 
 // A value refused for one field; message() names the box, field() tells the screen which box
 // gets the focus back.

@@ -212,7 +212,8 @@ private slots:
             {"menuDamdang", "담당자 관리"},   {"menuZipcode", "우편번호 "},     {"menuUser", "사용자 정보"},
             {"menuSetup", "기초설정"},        {"menuEventDay", "금년 생일 정리"}, {"menuAbout", "프로그램 정보"},
             {"menuSchecdule", "일정관리"},
-            {"menuReport2", "결산 분석"}};
+            {"menuReport2", "결산 분석"},
+            {"menuAccount", "금전출납부"}};
         const QString toCome = QStringLiteral("준비 중인 기능입니다.");
         answer_ = true; // "download it?" after "도움말" and "프로그램 업데이트"
         TFrmMain w;

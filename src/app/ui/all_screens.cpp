@@ -3,6 +3,7 @@
 #include "app/ui/frm_setup.h"
 #include "app/ui/frm_user.h"
 #include "calendar/ui/calendar_screens.h"
+#include "cashbook/ui/cashbook_screens.h"
 #include "customers/ui/customer_screens.h"
 #include "sales/ui/sales_screens.h"
 #include "staff/ui/frm_damdang.h"
@@ -44,10 +45,10 @@ void registerAllScreens()
     registerSalesScreens();
     registerCalendarScreens();
     registerSettlementScreens();
+    registerCashbookScreens();
 
     // Named by the menu and by other screens, not built yet: asking for one says so.
     registerScreensToCome({
-        QStringLiteral("menuAccount"),     // cash book
         QStringLiteral("menuBackup"),      // backup
         QStringLiteral("menuRestore"),     // restore
         QStringLiteral("menuDataRebuild"), // table repair
