@@ -90,7 +90,8 @@ QList<TableDef> buildSchema()
                f("UsePoint", F, 0, "적립금사용", kMoney), f("BonusPoint", F, 0, "적립금", kMoney),
                f("NetPay", F, 0, "", kMoney), f("Bigo", T, 50, "내용"), f("CardSa", T, 10, "카드사")},
               "Num",
-              {ix("IGono_Gdate", {"Gono", "GDate"}, {false, true})}});
+              // The period reports read a span of days over all customers.
+              {ix("IGono_Gdate", {"Gono", "GDate"}, {false, true}), ix("iGDate", {"GDate"})}});
 
     t.append({"SalesCode.DB", "SalesCode", {f("Num", A), f("GDate", T, 10), f("Cnt", I)}, "Num",
               {ix("IGdate", {"GDate"})}});
@@ -103,8 +104,9 @@ QList<TableDef> buildSchema()
                f("SumPay", F, 0, "합계금액")},
               "Num",
               // A transaction's lines are read and deleted by its code, a customer's with the
-              // customer: without these every such step would read all the lines of the years.
-              {ix("iSalesCode", {"SalesCode"}), ix("iGono", {"Gono"})}});
+              // customer: without these every such step would read all the lines of the years. The
+              // period reports read the lines of a span of days.
+              {ix("iSalesCode", {"SalesCode"}), ix("iGono", {"Gono"}), ix("iGDate", {"GDate"})}});
 
     t.append({"SalesTmp.DB", "SalesTmp",
               {f("Num", A), f("SangCode", T, 10, "상품코드"), f("BarCode", T, 20, "바코드"),
