@@ -210,7 +210,8 @@ private slots:
             {"menuImport", "상품 입고 반품"}, {"menuSales", "상품 판매"},       {"menuLogoff", "로그인"},
             {"menuCompany", "입고처 등록"},   {"menuSangpum", "상품 등록"},     {"menuSaunpum", "사은품 등록"},
             {"menuDamdang", "담당자 관리"},   {"menuZipcode", "우편번호 "},     {"menuUser", "사용자 정보"},
-            {"menuSetup", "기초설정"},        {"menuEventDay", "금년 생일 정리"}, {"menuAbout", "프로그램 정보"}};
+            {"menuSetup", "기초설정"},        {"menuEventDay", "금년 생일 정리"}, {"menuAbout", "프로그램 정보"},
+            {"menuReport1", "고객 분석"}};
         const QString toCome = QStringLiteral("준비 중인 기능입니다.");
         answer_ = true; // "download it?" after "도움말" and "프로그램 업데이트"
         TFrmMain w;

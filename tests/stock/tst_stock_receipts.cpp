@@ -2,6 +2,7 @@
 // printout and save; the entry dialog with barcode entry, the product picker, "적용" and
 // "취소"; the edit dialog; and the barcode labels printed from the entry's lines.
 #include "dialog_driver.h"
+#include "pdf_preview.h"
 #include "program_output.h"
 #include "qtest_main.h"
 #include "staff/session.h"
@@ -35,36 +36,7 @@ using namespace kelda::ui;
 using kelda::test::child;
 using kelda::test::whenModal;
 
-namespace {
-
-// Prints what a preview would show into a PDF and gives its text without spaces.
-struct PdfPreview {
-    QTemporaryDir dir;
-    QString title;
-    int calls = 0;
-    PdfPreview()
-    {
-        setPreviewHandler([this](const QString& t, const PaintFunction& paint) {
-            title = t;
-            ++calls;
-            QPrinter printer(QPrinter::HighResolution);
-            printer.setOutputFormat(QPrinter::PdfFormat);
-            printer.setOutputFileName(pdf());
-            printer.setPageSize(QPageSize(QPageSize::A4));
-            paint(&printer);
-        });
-    }
-    ~PdfPreview() { setPreviewHandler({}); }
-    QString pdf() const { return dir.filePath("preview.pdf"); }
-    QString text() const
-    {
-        QString t = test::programOutput("pdftotext", {pdf(), "-"});
-        t.remove(QRegularExpression("[\\s\\x00-\\x1f]"));
-        return t;
-    }
-};
-
-} // namespace
+using kelda::test::PdfPreview;
 
 class TestStockReceipts : public QObject {
     Q_OBJECT
