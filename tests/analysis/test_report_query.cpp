@@ -14,6 +14,9 @@ using namespace kelda;
 using namespace kelda::analysis;
 using kelda::test::StoreFixture;
 
+class ReportQueryStores : public kelda::test::BackendTest {};
+KELDA_ON_BOTH_STORES(ReportQueryStores);
+
 namespace {
 
 void addCustomer(StoreFixture& f, const QString& gono, const QString& name, const QString& level = "실버",
@@ -65,9 +68,9 @@ QStringList run(int kind, const TMyCollection& c = {}, const ReportSort& sort = 
 
 } // namespace
 
-TEST(ReportQuery, CustomerReportWithNoneOneAndTwoConditions)
+TEST_P(ReportQueryStores, CustomerReportWithNoneOneAndTwoConditions)
 {
-    StoreFixture f;
+    StoreFixture f(GetParam());
     addCustomer(f, "0001", "가", "VIP", "허용", 500);
     addCustomer(f, "0002", "나", "골드", "허용", 5000);
     addCustomer(f, "0003", "다", "VIP", "거부", 50000);
@@ -90,9 +93,9 @@ TEST(ReportQuery, CustomerReportWithNoneOneAndTwoConditions)
     }
 }
 
-TEST(ReportQuery, SafetyStockReportListsOnlyProductsStrictlyBelow)
+TEST_P(ReportQueryStores, SafetyStockReportListsOnlyProductsStrictlyBelow)
 {
-    StoreFixture f;
+    StoreFixture f(GetParam());
     f.sql("INSERT INTO Company (Code, Sangho) VALUES ('0001', '가나상사')");
     for (const auto& [code, stock] : {std::pair{"A", 4}, {"B", 5}, {"C", 6}})
         f.sql("INSERT INTO Sangpum (ComCode, SangCode, SangName, Jaego, SafeJaego) VALUES ('0001', ?, ?, ?, 5)",
@@ -104,9 +107,9 @@ TEST(ReportQuery, SafetyStockReportListsOnlyProductsStrictlyBelow)
     EXPECT_EQ(Dm->QrAnalyze->model()->headerData(8, Qt::Horizontal).toString(), QStringLiteral("매입처"));
 }
 
-TEST(ReportQuery, PeriodReportsOneCustomerThreeTimesAndOneRecipient)
+TEST_P(ReportQueryStores, PeriodReportsOneCustomerThreeTimesAndOneRecipient)
 {
-    StoreFixture f;
+    StoreFixture f(GetParam());
     addCustomer(f, "0001", "가");
     addCustomer(f, "0002", "나", "실버", "거부");
     for (const char* day : {"2024-03-01", "2024-03-15", "2024-03-31"}) {
@@ -131,9 +134,9 @@ TEST(ReportQuery, PeriodReportsOneCustomerThreeTimesAndOneRecipient)
     EXPECT_EQ(Dm->QrAnalyze->model()->headerData(16, Qt::Horizontal).toString(), QStringLiteral("성명"));
 }
 
-TEST(ReportQuery, RefusingCustomerIsReportedButNeverARecipient)
+TEST_P(ReportQueryStores, RefusingCustomerIsReportedButNeverARecipient)
 {
-    StoreFixture f;
+    StoreFixture f(GetParam());
     addCustomer(f, "0001", "가", "VIP");
     addCustomer(f, "0002", "나", "VIP", "거부");
     addCustomer(f, "0003", "다", "골드");
@@ -149,9 +152,9 @@ TEST(ReportQuery, RefusingCustomerIsReportedButNeverARecipient)
     EXPECT_EQ(r[0].dmto, QStringLiteral("자택"));
 }
 
-TEST(ReportQuery, OtherKindsBuildNoRecipientsAndKeepTheLastList)
+TEST_P(ReportQueryStores, OtherKindsBuildNoRecipientsAndKeepTheLastList)
 {
-    StoreFixture f;
+    StoreFixture f(GetParam());
     addCustomer(f, "0001", "가");
     ASSERT_TRUE(BuildRecipientList(*Dm->DmQuery, 0, {}, "Gono", {}, {}));
     for (int kind = 3; kind < kReportKinds; ++kind)
@@ -159,9 +162,9 @@ TEST(ReportQuery, OtherKindsBuildNoRecipientsAndKeepTheLastList)
     EXPECT_EQ(column(*Dm->DmQuery, "Gono"), QStringList{"0001"});
 }
 
-TEST(ReportQuery, SortByNameDescending)
+TEST_P(ReportQueryStores, SortByNameDescending)
 {
-    StoreFixture f;
+    StoreFixture f(GetParam());
     addCustomer(f, "0001", "나");
     addCustomer(f, "0002", "가");
     addCustomer(f, "0003", "다");
@@ -173,9 +176,9 @@ TEST(ReportQuery, SortByNameDescending)
     EXPECT_LT(sql.indexOf(" WHERE "), sql.indexOf(" ORDER BY "));
 }
 
-TEST(ReportQuery, TextRangeFromKimToKimHih)
+TEST_P(ReportQueryStores, TextRangeFromKimToKimHih)
 {
-    StoreFixture f;
+    StoreFixture f(GetParam());
     const QStringList names{"가나", "김", "김철수", "김힣", "김힣가", "나"};
     for (int i = 0; i < names.size(); ++i)
         addCustomer(f, QString::number(i + 1).rightJustified(4, '0'), names[i]);
@@ -183,9 +186,9 @@ TEST(ReportQuery, TextRangeFromKimToKimHih)
               (QStringList{"김", "김철수", "김힣"}));
 }
 
-TEST(ReportQuery, TypedTextIsOnlyEverAValue)
+TEST_P(ReportQueryStores, TypedTextIsOnlyEverAValue)
 {
-    StoreFixture f;
+    StoreFixture f(GetParam());
     const QStringList names{"a'b", "a%b", "a_b", "a;b", "a--b", "axb", "\"q\""};
     for (int i = 0; i < names.size(); ++i)
         addCustomer(f, QString::number(i + 1).rightJustified(4, '0'), names[i]);
@@ -199,9 +202,9 @@ TEST(ReportQuery, TypedTextIsOnlyEverAValue)
     EXPECT_EQ(f.count("Gomast"), names.size());
 }
 
-TEST(ReportQuery, ColumnsOutsideTheReportAndBadBoundsFail)
+TEST_P(ReportQueryStores, ColumnsOutsideTheReportAndBadBoundsFail)
 {
-    StoreFixture f;
+    StoreFixture f(GetParam());
     addCustomer(f, "0001", "가");
     TMyCollection onForeign;
     onForeign.Add("x", {"gName) OR (1=1", ValueKind::Text, "a", "b"}, "");
@@ -254,9 +257,9 @@ TEST(ConditionList, BoundsLabelsAndReplacement)
     EXPECT_EQ(list.Count(), 0);
 }
 
-TEST(ReportQuery, EveryReportRunsOnAnEmptyStoreWithItsTitles)
+TEST_P(ReportQueryStores, EveryReportRunsOnAnEmptyStoreWithItsTitles)
 {
-    StoreFixture f;
+    StoreFixture f(GetParam());
     const QList<QPair<QString, QString>> firstTitles{{"Gono", "고객번호"}, {"Gono", "고객번호"}, {"Gono", "고객번호"},
                                                      {"Code", "코드"},     {"GJong", "구분"},    {"SangCode", "코드"},
                                                      {"SangCode", "코드"}, {"Gono", "고객번호"}};
