@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QRegularExpression>
+#include <QSqlQuery>
 #include <QSqlRecord>
 
 namespace kelda::analysis {
@@ -340,17 +341,25 @@ QString reportStatement(int kind, const TMyCollection& conditions, const ReportS
     return sql;
 }
 
+namespace {
+QVariantMap reportParams(int kind, const TMyCollection& conditions, const QString& sDate, const QString& eDate)
+{
+    QVariantMap params = conditionsSql(kind, conditions, false).params;
+    if (reportKind(kind).period) {
+        params.insert(QStringLiteral(":sDate"), sDate);
+        params.insert(QStringLiteral(":eDate"), eDate);
+    }
+    return params;
+}
+} // namespace
+
 void RunReportQuery(SqlQuery& query, int kind, const TMyCollection& conditions, const ReportSort& sort,
                     const QString& sDate, const QString& eDate)
 {
     query.close();
     const QString sql = reportStatement(kind, conditions, sort);
     query.setSql(sql);
-    bindAll(query, conditionsSql(kind, conditions, false).params);
-    if (reportKind(kind).period) {
-        query.setParam(QStringLiteral("sDate"), sDate);
-        query.setParam(QStringLiteral("eDate"), eDate);
-    }
+    bindAll(query, reportParams(kind, conditions, sDate, eDate));
     query.open();
     QueryModel* model = query.model();
     const QSqlRecord record = model->record();
@@ -359,6 +368,15 @@ void RunReportQuery(SqlQuery& query, int kind, const TMyCollection& conditions, 
         if (!title.isEmpty())
             model->setHeaderData(i, Qt::Horizontal, title);
     }
+}
+
+int CountReportRows(const QSqlDatabase& db, int kind, const TMyCollection& conditions, const QString& sDate,
+                    const QString& eDate)
+{
+    const QString sql = QStringLiteral("SELECT COUNT(*) FROM (") + reportStatement(kind, conditions, {})
+        + QStringLiteral(") AS report");
+    QSqlQuery q = store::exec(db, sql, reportParams(kind, conditions, sDate, eDate));
+    return q.next() ? q.value(0).toInt() : 0;
 }
 
 QString recipientStatement(int kind, const TMyCollection& conditions, const QString& orderColumn)

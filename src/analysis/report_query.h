@@ -4,6 +4,7 @@
 // set on the result. Column names in conditions and sorts must be columns of the report itself;
 // every bound is a bound parameter, so what the user types never changes a statement.
 #include <QList>
+#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 
@@ -92,6 +93,10 @@ QString reportStatement(int kind, const TMyCollection& conditions, const ReportS
 // Runs the report into the query and sets its column titles. Throws StoreError.
 void RunReportQuery(SqlQuery& query, int kind, const TMyCollection& conditions, const ReportSort& sort,
                     const QString& sDate, const QString& eDate);
+
+// The number of rows of the report, counted by the engine: the grid reads its rows lazily.
+int CountReportRows(const QSqlDatabase& db, int kind, const TMyCollection& conditions, const QString& sDate,
+                    const QString& eDate);
 
 // The customers who accept mail for reports 0, 1 and 2 (one row each), with the report's
 // conditions, ordered by the given column. Gives false and leaves the query as it was for the

@@ -121,6 +121,11 @@ TEST_P(ReportQueryStores, PeriodReportsOneCustomerThreeTimesAndOneRecipient)
     addSaleLine(f, "0002", "2024-03-10", "치약");
     for (int kind : {1, 2}) {
         EXPECT_EQ(run(kind, {}, {}, "2024-03-01", "2024-03-31").size(), 4) << kind;
+        EXPECT_EQ(CountReportRows(f.db(), kind, {}, "2024-03-01", "2024-03-31"), 4) << kind;
+        EXPECT_EQ(CountReportRows(f.db(), kind, conditions({range(kind, "gName", "나", "나")}), "2024-03-01",
+                                  "2024-03-31"),
+                  1)
+            << kind;
         EXPECT_TRUE(run(kind, {}, {}, "2024-03-31", "2024-03-01").isEmpty()) << "start after end";
         ASSERT_TRUE(BuildRecipientList(*Dm->DmQuery, kind, {}, "Gono", "2024-03-01", "2024-03-31"));
         EXPECT_EQ(column(*Dm->DmQuery, "gName"), QStringList{"가"}) << kind;

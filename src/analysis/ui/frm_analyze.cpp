@@ -79,6 +79,7 @@ TFrmAnalyze::TFrmAnalyze(QWidget* parent) : QDialog(parent)
     report_->addItems(reportListTexts());
     report_->setCurrentIndex(-1);
     report_->setMaxVisibleItems(15);
+    report_->setMinimumWidth(report_->fontMetrics().horizontalAdvance(QStringLiteral("안전 재고 미달 상품")) + 48);
     count_ = named(new QLabel(this), "lblCount");
     auto* search = makeButton(this, "btnSearch", QStringLiteral("검색"));
     auto* message = makeButton(this, "btnMessage", QStringLiteral("메세지"));
@@ -225,6 +226,7 @@ void TFrmAnalyze::runReport()
     shownKind_ = -1;
     QString failure;
     bool cancelled = false;
+    int rows = 0;
     {
         QuerySteps steps(Dm->database, [&busy] {
             busy.setValue(0);
@@ -232,8 +234,9 @@ void TFrmAnalyze::runReport()
             return !busy.wasCanceled();
         });
         try {
-            RunReportQuery(*Dm->QrAnalyze, k, conditions_, sort_, DateText(sDate_->date()), DateText(eDate_->date()));
-            Dm->QrAnalyze->recordCount();
+            const QString from = DateText(sDate_->date()), to = DateText(eDate_->date());
+            RunReportQuery(*Dm->QrAnalyze, k, conditions_, sort_, from, to);
+            rows = CountReportRows(Dm->database, k, conditions_, from, to);
         } catch (const StoreError& e) {
             failure = e.message();
         }
@@ -250,7 +253,7 @@ void TFrmAnalyze::runReport()
     }
     shownKind_ = k;
     restoreLayout();
-    count_->setText(FormatFloat(QStringLiteral("###,##0"), Dm->QrAnalyze->model()->rowCount()));
+    count_->setText(FormatFloat(QStringLiteral("###,##0"), rows));
 }
 
 void TFrmAnalyze::setCondition()
