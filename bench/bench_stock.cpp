@@ -3,6 +3,7 @@
 // the product list, sort it, scan a barcode, search by name, open the receipt list of a
 // period with its totals) and, in the same iteration, raw SQLite doing the same work with
 // prepared statements on the same file. Goal: the program's path within 2× of raw SQLite.
+#include "ratio_reporter.h"
 #include "stock/stock_codes.h"
 #include "stock/stock_moves.h"
 #include "store/create_db.h"
@@ -207,13 +208,8 @@ void compare(benchmark::State& state, const std::string& label, const std::funct
         raw();
         b.push_back(ms(t));
     }
-    std::sort(a.begin(), a.end());
-    std::sort(b.begin(), b.end());
-    const double ma = a[a.size() / 2], mb = b[b.size() / 2];
-    state.counters["kelda_ms"] = ma;
-    state.counters["sqlite_ms"] = mb;
-    state.counters["ratio"] = ma / mb;
-    results[label] = {ma, mb};
+    const bench::Medians m = bench::reportMedians(state, a, b);
+    results[label] = {m.program, m.baseline};
 }
 
 const char* kProductColumns = "Num, ComCode, SangCode, BarCode, SangName, InPay, Danga, DcRate, Jaego, SafeJaego, Prnstatus";
