@@ -120,7 +120,7 @@ void compare(benchmark::State& state, const std::string& label, double goal, con
              const std::function<void()>& program, const std::function<void()>& raw)
 {
     const bench::Medians m = bench::compare(state, prepare, program, raw);
-    results[label] = {m.program, m.sqlite, goal};
+    results[label] = {m.program, m.baseline, goal};
 }
 
 // The same running balances as one statement computes them.

@@ -3,6 +3,7 @@
 // the product list, sort it, scan a barcode, search by name, open the receipt list of a
 // period with its totals) and, in the same iteration, raw SQLite doing the same work with
 // prepared statements on the same file. Goal: the program's path within 2× of raw SQLite.
+#include "ratio_reporter.h"
 #include "stock/stock_codes.h"
 #include "stock/stock_moves.h"
 #include "store/create_db.h"
@@ -150,7 +151,7 @@ void compare(benchmark::State& state, const std::string& label, const std::funct
              const std::function<void()>& program, const std::function<void()>& raw)
 {
     const bench::Medians m = bench::compare(state, prepare, program, raw);
-    results[label] = {m.program, m.sqlite};
+    results[label] = {m.program, m.baseline};
 }
 
 const char* kProductColumns = "Num, ComCode, SangCode, BarCode, SangName, InPay, Danga, DcRate, Jaego, SafeJaego, Prnstatus";

@@ -3,6 +3,7 @@
 // benchmark program can print the ratio of a measurement to its baseline of the same run.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -28,5 +29,22 @@ public:
 private:
     std::map<std::string, double> seconds_;
 };
+
+// The medians of the program's and the baseline's times of one benchmark, in milliseconds, set
+// as its counters "kelda_ms", "sqlite_ms" and "ratio"; gives both.
+struct Medians {
+    double program = 0;
+    double baseline = 0;
+};
+inline Medians reportMedians(benchmark::State& state, std::vector<double> program, std::vector<double> baseline)
+{
+    std::sort(program.begin(), program.end());
+    std::sort(baseline.begin(), baseline.end());
+    const Medians m{program[program.size() / 2], baseline[baseline.size() / 2]};
+    state.counters["kelda_ms"] = m.program;
+    state.counters["sqlite_ms"] = m.baseline;
+    state.counters["ratio"] = m.program / m.baseline;
+    return m;
+}
 
 } // namespace kelda::bench

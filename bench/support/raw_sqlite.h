@@ -2,6 +2,8 @@
 // The baseline side of the benchmarks: SQLite reached directly with prepared statements, and
 // the timing of the program's path against it, alternately in the same iterations so that
 // both see the same caches.
+#include "ratio_reporter.h"
+
 #include <QString>
 
 #include <benchmark/benchmark.h>
@@ -62,11 +64,6 @@ private:
     sqlite3_stmt* stmt_ = nullptr;
 };
 
-struct Medians {
-    double program = 0; // ms
-    double sqlite = 0;  // ms
-};
-
 // Times the program's path and raw SQLite alternately (prepare, when given, untimed before
 // each pair) and gives the median of each; the counters kelda_ms, sqlite_ms and ratio show them.
 inline Medians compare(benchmark::State& state, const std::function<void()>& prepare, const std::function<void()>& program,
@@ -89,13 +86,7 @@ inline Medians compare(benchmark::State& state, const std::function<void()>& pre
         raw();
         b.push_back(ms(t));
     }
-    std::sort(a.begin(), a.end());
-    std::sort(b.begin(), b.end());
-    const Medians m{a[a.size() / 2], b[b.size() / 2]};
-    state.counters["kelda_ms"] = m.program;
-    state.counters["sqlite_ms"] = m.sqlite;
-    state.counters["ratio"] = m.program / m.sqlite;
-    return m;
+    return reportMedians(state, std::move(a), std::move(b));
 }
 
 } // namespace kelda::bench

@@ -90,7 +90,7 @@ QList<TableDef> buildSchema()
                f("UsePoint", F, 0, "적립금사용", kMoney), f("BonusPoint", F, 0, "적립금", kMoney),
                f("NetPay", F, 0, "", kMoney), f("Bigo", T, 50, "내용"), f("CardSa", T, 10, "카드사")},
               "Num",
-              // The settlement reports read the transactions of a period.
+              // The period and settlement reports read the transactions of a span of days.
               {ix("IGono_Gdate", {"Gono", "GDate"}, {false, true}), ix("iGDate", {"GDate"})}});
 
     t.append({"SalesCode.DB", "SalesCode", {f("Num", A), f("GDate", T, 10), f("Cnt", I)}, "Num",
@@ -105,7 +105,7 @@ QList<TableDef> buildSchema()
               "Num",
               // A transaction's lines are read and deleted by its code, a customer's with the
               // customer: without these every such step would read all the lines of the years.
-              // The product report reads the lines of a period.
+              // The period and product reports read the lines of a span of days.
               {ix("iSalesCode", {"SalesCode"}), ix("iGono", {"Gono"}), ix("iGDate", {"GDate"})}});
 
     t.append({"SalesTmp.DB", "SalesTmp",

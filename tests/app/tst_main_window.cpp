@@ -213,7 +213,8 @@ private slots:
             {"menuSetup", "기초설정"},        {"menuEventDay", "금년 생일 정리"}, {"menuAbout", "프로그램 정보"},
             {"menuSchecdule", "일정관리"},
             {"menuReport2", "결산 분석"},
-            {"menuAccount", "금전출납부"}};
+            {"menuAccount", "금전출납부"},
+            {"menuReport1", "고객 분석"}};
         const QString toCome = QStringLiteral("준비 중인 기능입니다.");
         answer_ = true; // "download it?" after "도움말" and "프로그램 업데이트"
         TFrmMain w;

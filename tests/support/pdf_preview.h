@@ -1,9 +1,13 @@
 #pragma once
-// The print preview replaced by PDF files while the object lives: each preview the program
-// opens is painted into the next file, so that tests read the pages' text and render them.
+// The print preview replaced by PDF files while the object lives: each preview the program opens
+// is painted into the next file, so that tests read the pages' text, count them and render them.
+// A folder named by KELDA_KEEP_PDF gets a copy of the last printout under its title, for a look
+// at the pages.
 #include "program_output.h"
 #include "stock/ui/stock_widgets.h"
 
+#include <QDir>
+#include <QFile>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -27,7 +31,12 @@ struct PdfPreview {
             paint(&printer);
         });
     }
-    ~PdfPreview() { ui::setPreviewHandler({}); }
+    ~PdfPreview()
+    {
+        ui::setPreviewHandler({});
+        if (const QString keep = qEnvironmentVariable("KELDA_KEEP_PDF"); !keep.isEmpty() && calls > 0)
+            QFile::copy(pdf(), QDir(keep).filePath(title + QStringLiteral(".pdf")));
+    }
     PdfPreview(const PdfPreview&) = delete;
     PdfPreview& operator=(const PdfPreview&) = delete;
 
@@ -43,6 +52,12 @@ struct PdfPreview {
         QString t = programOutput(QStringLiteral("pdftotext"), args);
         t.remove(QRegularExpression(QStringLiteral("[\\s\\x00-\\x1f]")));
         return t;
+    }
+    // Its number of pages.
+    int pages(int n = 0) const
+    {
+        const QString info = programOutput(QStringLiteral("pdfinfo"), {pdf(n)});
+        return QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info).captured(1).toInt();
     }
 };
 

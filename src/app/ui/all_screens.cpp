@@ -1,3 +1,4 @@
+#include "analysis/ui/analysis_screens.h"
 #include "analysis/ui/settlement_screens.h"
 #include "app/ui/frm_about.h"
 #include "app/ui/frm_setup.h"
@@ -44,6 +45,7 @@ void registerAllScreens()
     registerCustomerScreens();
     registerSalesScreens();
     registerCalendarScreens();
+    registerAnalysisScreens();
     registerSettlementScreens();
     registerCashbookScreens();
 
@@ -52,12 +54,15 @@ void registerAllScreens()
         QStringLiteral("menuBackup"),      // backup
         QStringLiteral("menuRestore"),     // restore
         QStringLiteral("menuDataRebuild"), // table repair
-        QStringLiteral("menuReport1"),     // registration analysis
         QStringLiteral("menuUtilDown"),    // utility download
         QStringLiteral("menuZipcodeDown"), // postal-code download
         QStringLiteral("helpDownload"),    // help file download
         QStringLiteral("oneCustomerSms"),  // text message to one customer
     });
+    // The registration analysis hands its customers (analysis/recipients.h) to these.
+    registerScreenToCome(QStringLiteral("analysisEmail"), QStringLiteral("이메일 발송은 준비 중인 기능입니다."));
+    registerScreenToCome(QStringLiteral("analysisSms"), QStringLiteral("크로샷 메세지 보내기는 준비 중인 기능입니다."));
+    registerScreenToCome(QStringLiteral("analysisSurem"), QStringLiteral("슈어엠 문자 보내기는 준비 중인 기능입니다."));
     // Opened by the program itself: the shop is told what it would have got.
     registerScreenToCome(QStringLiteral("autoBackup"),
                          QStringLiteral("자료를 백업할 때가 되었습니다.\r\r자동 백업은 준비 중인 기능입니다."));
