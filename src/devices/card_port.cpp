@@ -43,8 +43,12 @@ bool SerialCardPort::open(const QString& path, const SerialFraming& framing)
 
 void SerialCardPort::close()
 {
-    if (port_->isOpen())
-        port_->close();
+    if (!port_->isOpen())
+        return;
+    // A last command (the KB101S terminal's C70) must leave before the port goes.
+    if (port_->bytesToWrite() > 0)
+        port_->waitForBytesWritten(500);
+    port_->close();
 }
 
 bool SerialCardPort::isOpen() const { return port_->isOpen(); }
