@@ -333,6 +333,67 @@ private slots:
         QVERIFY(!screen->cardController()->CardVerified);
     }
 
+    // A receivable payment and a blank card with a wrong terminal: the payment is written on the
+    // card like a sale; a KB101S terminal that stops answering in the middle of a write leaves
+    // the screen working.
+    void paymentIsPrintedOnTheCard()
+    {
+        f_->sql("UPDATE Gomast SET MiPay = 2000 WHERE Gono = '24680'");
+        test::refreshCursors(*Dm);
+        setReader("TW2000");
+        test::PetSimulator pet(pty_->deviceEnd());
+        CardController::setPortFactory([&pet] { return new DsrPort([&pet] { return pet.cardIn; }); });
+        auto screen = open();
+        pet.insert(card("24680", 0, 9));
+        QTRY_VERIFY(screen->cardController()->CardVerified);
+        Dm->DbGomast->locate(QStringLiteral("Gono"), QStringLiteral("24680"));
+        whenModal("FrmInPay", [](QWidget* w) {
+            test::retype(w, "edtCashPay", QStringLiteral("2000"));
+            test::enter(w);
+            QTest::mouseClick(child<QPushButton>(w, "btnOk"), Qt::LeftButton);
+        });
+        QTest::mouseClick(child<QToolButton>(screen.get(), "btnInpay"), Qt::LeftButton);
+        QTRY_COMPARE(pet.card.line, 10);
+        QTRY_COMPARE(pet.printed.size(), 1);
+        QVERIFY(pet.printed[0].startsWith("C9110" + QByteArray(1, devices::US) + "21215" + cp949::encode(QStringLiteral(" 입금"))));
+    }
+
+    void kbTerminalFallsSilentDuringTheWrite()
+    {
+        setReader("KB101S");
+        test::KbSimulator kb(pty_->deviceEnd());
+        auto screen = open();
+        QTRY_COMPARE(last(kb.commands), QByteArray("C14"));
+        kb.insert(card("24680", 0, 3));
+        QTRY_VERIFY(screen->cardController()->CardVerified);
+        kb.silent = true;
+        Dm->DbGomast->locate(QStringLiteral("Gono"), QStringLiteral("24680"));
+        sell(*screen);
+        QTRY_COMPARE(messages_->texts, QStringList{QStringLiteral("카드 단말기가 응답하지 않습니다.")});
+        QCOMPARE(last(kb.commands).left(3), QByteArray("C40"));
+        QCOMPARE(f_->count("Pay"), 1);
+        // Answering again, the terminal gets the next card.
+        kb.silent = false;
+        kb.cardIn = false;
+        QTest::mouseClick(child<QToolButton>(screen.get(), "btnRead"), Qt::LeftButton);
+        QTRY_COMPARE(last(kb.commands), QByteArray("C14"));
+        kb.insert(card("13579", 0, 3));
+        QTRY_VERIFY(screen->cardController()->CardVerified);
+        QCOMPARE(screen->cardController()->cardNumber, QStringLiteral("13579"));
+    }
+
+    void printerBlankCardOfAnotherShop()
+    {
+        setReader("TP3700");
+        test::Tp3700Simulator printer(pty_->deviceEnd());
+        auto screen = open();
+        QTRY_VERIFY(printer.commands.size() >= 2);
+        printer.insert({}, 7);
+        QTRY_COMPARE(messages_->texts, QStringList{QStringLiteral("단말기 ID[7] 와 설정된 ID[1]가 다릅니다.")});
+        QTRY_COMPARE(last(printer.commands), QByteArray("X"));
+        QVERIFY(!screen->cardController()->CardVerified);
+    }
+
     void petFaults_data()
     {
         QTest::addColumn<int>("fault");
