@@ -101,6 +101,17 @@ class TestSalesCards : public QObject {
         QVERIFY(pty_->ok());
         test::mapSerialPort(4, pty_->programEnd());
     }
+    // A PET terminal on the pseudo-terminal pair, its DSR line the simulator's card slot.
+    std::unique_ptr<test::PetSimulator> petTerminal(const char* reader)
+    {
+        setReader(reader);
+        auto pet = std::make_unique<test::PetSimulator>(pty_->deviceEnd());
+        if (!pet->opened())
+            qFatal("no simulator");
+        test::PetSimulator* sim = pet.get();
+        CardController::setPortFactory([sim] { return new DsrPort([sim] { return sim->cardIn; }); });
+        return pet;
+    }
     // The screen of a test, opened as the main window opens it.
     std::unique_ptr<TFrmSales> open()
     {
@@ -138,7 +149,7 @@ private slots:
         f_ = std::make_unique<test::StoreFixture>();
         messages_ = std::make_unique<test::Messages>();
         CurrentUserLevel = level::Master;
-        CardController::setSecond(100);
+        CardController::setSecond(200);
         test::setSetup(*f_, "Title", "우리가게");
         test::setSetup(*f_, "CashSILVER", 10);
         f_->sql("INSERT INTO Sangpum (SangCode, BarCode, SangName, InPay, Danga, DcRate, Jaego) VALUES "
@@ -270,10 +281,8 @@ private slots:
         QFETCH(QString, refusal);
         QFETCH(int, entryLine);
         f_->sql("UPDATE Gomast SET IssueCnt = ? WHERE Gono = '24680'", {issued});
-        setReader("TW2000");
-        test::PetSimulator pet(pty_->deviceEnd());
-        QVERIFY(pet.opened());
-        CardController::setPortFactory([&pet] { return new DsrPort([&pet] { return pet.cardIn; }); });
+        const auto terminal = petTerminal("TW2000");
+        test::PetSimulator& pet = *terminal;
         auto screen = open();
         CardController* cards = screen->cardController();
         QVERIFY(child<QToolButton>(screen.get(), "btnRead")->isEnabled());
@@ -317,9 +326,8 @@ private slots:
 
     void petCancelledSaleGivesTheCardBack()
     {
-        setReader("ZP2000");
-        test::PetSimulator pet(pty_->deviceEnd());
-        CardController::setPortFactory([&pet] { return new DsrPort([&pet] { return pet.cardIn; }); });
+        const auto terminal = petTerminal("ZP2000");
+        test::PetSimulator& pet = *terminal;
         auto screen = open();
         pet.insert(card("24680", 0, 9));
         QTRY_VERIFY(screen->cardController()->CardVerified);
@@ -340,9 +348,8 @@ private slots:
     {
         f_->sql("UPDATE Gomast SET MiPay = 2000 WHERE Gono = '24680'");
         test::refreshCursors(*Dm);
-        setReader("TW2000");
-        test::PetSimulator pet(pty_->deviceEnd());
-        CardController::setPortFactory([&pet] { return new DsrPort([&pet] { return pet.cardIn; }); });
+        const auto terminal = petTerminal("TW2000");
+        test::PetSimulator& pet = *terminal;
         auto screen = open();
         pet.insert(card("24680", 0, 9));
         QTRY_VERIFY(screen->cardController()->CardVerified);
@@ -407,9 +414,8 @@ private slots:
     {
         QFETCH(int, fault);
         QFETCH(QString, text);
-        setReader("TW2000");
-        test::PetSimulator pet(pty_->deviceEnd());
-        CardController::setPortFactory([&pet] { return new DsrPort([&pet] { return pet.cardIn; }); });
+        const auto terminal = petTerminal("TW2000");
+        test::PetSimulator& pet = *terminal;
         auto screen = open();
         QTRY_COMPARE(screen->cardController()->ackState, 0);
         switch (fault) {
@@ -486,9 +492,8 @@ private slots:
 
     void petEndToEnd()
     {
-        setReader("TW2000");
-        test::PetSimulator pet(pty_->deviceEnd());
-        CardController::setPortFactory([&pet] { return new DsrPort([&pet] { return pet.cardIn; }); });
+        const auto terminal = petTerminal("TW2000");
+        test::PetSimulator& pet = *terminal;
         auto screen = open();
         CardController* cards = screen->cardController();
         const auto visit = [&](const test::SimCard& c) {
@@ -501,8 +506,10 @@ private slots:
             sell(*screen);
             QTRY_VERIFY(!pet.printed.isEmpty() && pet.printed.last().startsWith("C91"));
             QTRY_COMPARE(cards->ackState, 0);
-            pet.cardIn = false; // taken out
-            QTest::qWait(300);  // the presence poll sees the slot empty
+            // Taken out: the screen sees the slot empty before the next card comes.
+            const int removals = log(*screen).count(QStringLiteral("DSR off"));
+            pet.cardIn = false;
+            QTRY_VERIFY(log(*screen).count(QStringLiteral("DSR off")) > removals);
         };
         visit({});
         const test::SimCard first = pet.card;

@@ -39,7 +39,7 @@ int& second()
 }
 
 // How long a terminal may take to answer a command before the dialogue gives up on it.
-int answerTimeout() { return 3 * second(); }
+int answerTimeout() { return 5 * second(); }
 
 // Answers are short; a longer run of bytes is noise.
 constexpr int kLongestAnswer = 512;
@@ -486,7 +486,9 @@ void CardController::petError(const QByteArray& answer)
 
 void CardController::pollPresence()
 {
-    if (!port_ || !port_->isOpen() || !port_->dsr())
+    // A command still under way (the intake after a start) is finished first; the card waits
+    // for the next poll.
+    if (!port_ || !port_->isOpen() || ackState != 0 || !port_->dsr())
         return;
     log(QStringLiteral("DSR on"));
     presence_->stop();
