@@ -5,6 +5,7 @@
 #include "customers/ui/frm_yeyak.h"
 #include "sales/customer_sheet.h"
 #include "sales/transactions.h"
+#include "sales/ui/card_controller.h"
 #include "sales/ui/frm_in_pay.h"
 #include "sales/ui/frm_sales_input.h"
 #include "sales/ui/frm_saun.h"
@@ -157,6 +158,14 @@ TFrmSales::TFrmSales(QWidget* parent) : QDialog(parent)
     connect(btnCounsell, &QToolButton::clicked, this, &TFrmSales::newConsultation);
     connect(btnPrint, &QToolButton::clicked, this, &TFrmSales::printSheet);
     connect(btnQuit, &QToolButton::clicked, this, &QDialog::reject);
+    cards_ = new CardController({this, [this](const QString& line) { appendDeviceLog(line); }, [this] { sell(); },
+                                 [this](bool on) {
+                                     btnRead_->setEnabled(on);
+                                     btnInit_->setEnabled(on);
+                                 }},
+                                this);
+    connect(btnRead_, &QToolButton::clicked, cards_, &CardController::readAgain);
+    connect(btnInit_, &QToolButton::clicked, cards_, &CardController::giveBack);
 
     // Customer list.
     customers_ = new DbGrid(this);
@@ -291,8 +300,14 @@ TFrmSales::TFrmSales(QWidget* parent) : QDialog(parent)
         connect(g, &DbGrid::deletePressed, this, [this, g] { deleteIn(g); });
         g->installEventFilter(this);
     }
-    connect(customers_, &DbGrid::enterPressed, this, &TFrmSales::sell);
-    connect(consultations_, &DbGrid::enterPressed, this, &TFrmSales::sell);
+    // A keyboard-type card reader types into these two lists and ends with Enter.
+    for (DbGrid* g : {customers_, consultations_}) {
+        connect(g, &DbGrid::textTyped, cards_, &CardController::CardNumberInput);
+        connect(g, &DbGrid::enterPressed, this, [this] {
+            if (!cards_->enterPressed())
+                sell();
+        });
+    }
     connect(transactions_, &DbGrid::enterPressed, this, &TFrmSales::showTransactionLines);
     connect(transactions_, &DbGrid::doubleClicked, this, &TFrmSales::showTransactionLines);
     focusedGrid_ = customers_;
@@ -310,7 +325,14 @@ TFrmSales::TFrmSales(QWidget* parent) : QDialog(parent)
 
 TFrmSales::~TFrmSales()
 {
+    delete cards_;
     lines_->close();
+}
+
+void TFrmSales::done(int result)
+{
+    cards_->StopCardDevice();
+    QDialog::done(result);
 }
 
 bool TFrmSales::hasCustomers() const
@@ -350,6 +372,7 @@ void TFrmSales::activated()
 {
     setWindowState(windowState() | Qt::WindowMaximized);
     applyAccessLevel();
+    cards_->StartCardDevice();
     TableCursor* c = Dm->DbGomast;
     if (c->indexName().compare(QStringLiteral("iGono"), Qt::CaseInsensitive) != 0)
         c->setIndexName(QStringLiteral("iGono"));
@@ -475,6 +498,7 @@ void TFrmSales::sell()
     BirthdayReminder(this);
     TFrmSalesInPut dialog(this);
     dialog.exec();
+    cards_->UpdateCardAfterTransaction();
 }
 
 void TFrmSales::giveGifts()
@@ -483,6 +507,7 @@ void TFrmSales::giveGifts()
         return;
     TFrmSaun dialog(this);
     dialog.exec();
+    cards_->UpdateCardAfterTransaction();
 }
 
 void TFrmSales::takePayment()
@@ -491,6 +516,7 @@ void TFrmSales::takePayment()
         return;
     TFrmInPay dialog(this);
     dialog.exec();
+    cards_->UpdateCardAfterTransaction();
 }
 
 void TFrmSales::newConsultation()

@@ -22,6 +22,7 @@ class SqlQuery;
 
 namespace kelda::ui {
 
+class CardController;
 class DbGrid;
 
 // "판매 원장": the lines of one transaction, read-only; a double click closes it.
@@ -59,6 +60,10 @@ public:
     // The device log beside the transactions, shown by a click on "매출금액".
     void appendDeviceLog(const QString& line);
     bool deviceLogVisible() const;
+    // The membership-card handling: the reader of the settings, its port and its dialogue.
+    CardController* cardController() const { return cards_; }
+
+    void done(int result) override;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -94,6 +99,7 @@ private:
     QWidget* bottom_;
     QTabWidget* pages_;
     SqlQuery* lines_;
+    CardController* cards_;
 };
 
 } // namespace kelda::ui
