@@ -2,6 +2,7 @@
 // pictures and the backup reminder at close.
 #include "app/frame.h"
 #include "app/ui/frm_main.h"
+#include "downloads/ui/frm_update.h"
 #include "dialog_driver.h"
 #include "fixed_clock.h"
 #include "platform/ini_file.h"
@@ -114,7 +115,7 @@ private slots:
     // the shop would have got while it is still to come, never nothing.
     void screensTheProgramOpensByItselfSayWhatIsToCome()
     {
-        for (const char* name : {"autoBackup", "autoUpdate"}) {
+        for (const char* name : {"autoBackup"}) {
             QVERIFY2(isScreenToCome(name), name);
             messages_.clear();
             QVERIFY(!openScreenOrSay(QString::fromLatin1(name), nullptr));
@@ -122,12 +123,21 @@ private slots:
             QVERIFY2(messages_.first().contains(QStringLiteral("준비 중인 기능")), name);
             QVERIFY2(messages_.first() != QStringLiteral("준비 중인 기능입니다."), "it names what is to come");
         }
-        // At start with the check wanted: said where the machine has an address to check from.
+        // At start with the check wanted, the check runs beside the window: the window is there
+        // before any answer, nothing is said, and closing it ends the check.
+        QVERIFY(hasScreen("autoUpdate") && !isScreenToCome("autoUpdate"));
         IniFile ini(home_->file("Kelda.ini"));
         WriteAutoUpdate(ini, true);
         messages_.clear();
-        { TFrmMain w; }
-        QCOMPARE(messages_.filter(QStringLiteral("자동 업데이트")).size(), HasNetworkAddress() ? 1 : 0);
+        {
+            TFrmMain w;
+            QCOMPARE(w.findChildren<UpdateCheck*>().size(), 1);
+            QVERIFY(messages_.isEmpty());
+        }
+        // Without the wish no check starts.
+        WriteAutoUpdate(ini, false);
+        TFrmMain w;
+        QVERIFY(w.findChildren<UpdateCheck*>().isEmpty());
     }
 
     void statusPanelsAndCaptionAfterFirstActivation()
@@ -210,7 +220,10 @@ private slots:
             {"menuImport", "상품 입고 반품"}, {"menuSales", "상품 판매"},       {"menuLogoff", "로그인"},
             {"menuCompany", "입고처 등록"},   {"menuSangpum", "상품 등록"},     {"menuSaunpum", "사은품 등록"},
             {"menuDamdang", "담당자 관리"},   {"menuZipcode", "우편번호 "},     {"menuUser", "사용자 정보"},
-            {"menuSetup", "기초설정"},        {"menuEventDay", "금년 생일 정리"}, {"menuAbout", "프로그램 정보"}};
+            {"menuSetup", "기초설정"},        {"menuEventDay", "금년 생일 정리"}, {"menuAbout", "프로그램 정보"},
+            {"menuUtilDown", "유틸리티 다운로드"}, {"menuZipcodeDown", "우편번호 다운로드"}};
+        // Without the help file or the utility, the item asks and opens the download on "yes".
+        const QHash<QString, QString> offered = {{"menuHelp", "도움말 다운로드"}, {"menuUpdate", "유틸리티 다운로드"}};
         const QString toCome = QStringLiteral("준비 중인 기능입니다.");
         answer_ = true; // "download it?" after "도움말" and "프로그램 업데이트"
         TFrmMain w;
@@ -224,7 +237,17 @@ private slots:
                     continue; // below, last
                 items << name;
                 messages_.clear();
-                if (captions.contains(name)) {
+                if (offered.contains(name)) {
+                    QString caption;
+                    test::whenModal(QString(), [&](QWidget* screen) {
+                        caption = screen->windowTitle();
+                        test::esc(screen);
+                    });
+                    item->trigger();
+                    QCOMPARE(caption, offered.value(name));
+                    QCOMPARE(messages_.size(), 1);
+                    opened << name;
+                } else if (captions.contains(name)) {
                     QVERIFY2(hasScreen(name) && !isScreenToCome(name), qPrintable(name));
                     QString caption;
                     test::whenModal(QString(), [&](QWidget* screen) {
@@ -243,11 +266,11 @@ private slots:
         }
         // What says so is on the list (directly, or through the download it offers).
         for (const QString& name : said)
-            QVERIFY2(isScreenToCome(name) || name == "menuHelp" || name == "menuUpdate", qPrintable(name));
-        QCOMPARE(opened.size(), captions.size());
+            QVERIFY2(isScreenToCome(name), qPrintable(name));
+        QCOMPARE(opened.size(), captions.size() + offered.size());
         QCOMPARE(items.size() + 1, 24);
-        QVERIFY(isScreenToCome("helpDownload"));
-        QVERIFY(isScreenToCome("menuUtilDown"));
+        for (const char* name : {"helpDownload", "menuUtilDown"})
+            QVERIFY2(hasScreen(name) && !isScreenToCome(name), name);
 
         // "종료" closes the window.
         w.menuItem("menuQuit")->trigger();

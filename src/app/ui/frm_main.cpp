@@ -103,12 +103,14 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent)
     if (const QScreen* screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
 
-    // The update question is asked once; a machine without a network address checks nothing.
+    // The update question is asked once. The check runs in the background and looks the host
+    // name up there: a machine without a network address checks nothing, and the window never
+    // waits for it.
     IniFile ini(homeFile(QStringLiteral("Kelda.ini")));
     const bool wanted = AutoUpdateWanted(ini, [this] {
         return AskYesNo(this, QStringLiteral("프로그램 실행시 새로운 버전을\r\n확인하시겠습니까?"));
     });
-    if (wanted && HasNetworkAddress())
+    if (wanted)
         openScreenOrSay(QStringLiteral("autoUpdate"), this);
 }
 
