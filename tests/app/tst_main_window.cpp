@@ -2,6 +2,7 @@
 // pictures and the backup reminder at close.
 #include "app/frame.h"
 #include "app/ui/frm_main.h"
+#include "downloads/ui/frm_download.h"
 #include "downloads/ui/frm_update.h"
 #include "dialog_driver.h"
 #include "fixed_clock.h"
@@ -18,6 +19,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -275,6 +277,27 @@ private slots:
         // "종료" closes the window.
         w.menuItem("menuQuit")->trigger();
         QVERIFY(!w.isVisible());
+    }
+
+    // With the utility beside the program, "프로그램 업데이트" starts it there and ends the program
+    // without the backup reminder.
+    void updateStartsTheUtilityAndEnds()
+    {
+        const QString util = home_->file(TFrmDownload::utilityFileName());
+        QFile f(util);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\necho started > \"$PWD/utility-ran\"\n");
+        f.close();
+        QFile::setPermissions(util, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        TFrmMain w;
+        w.show();
+        w.firstActivation();
+        messages_.clear();
+        w.menuItem("menuUpdate")->trigger();
+        QVERIFY(!w.isVisible());
+        QVERIFY(!LoggedIn);
+        QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join('|')));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(home_->file("utility-ran")), 20000);
     }
 
     void bannersOnlyForNurimo()

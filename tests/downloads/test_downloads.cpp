@@ -306,9 +306,12 @@ TEST(PostalTable, AFileThatIsNotATableIsRefused)
         EXPECT_THROW(ParsePostalTable(file), StoreError) << file.toStdString();
 }
 
-TEST(PostalTable, ADownloadReplacesTheRowsAndTheIndexesWork)
+class PostalStore : public test::BackendTest {};
+KELDA_ON_BOTH_STORES(PostalStore);
+
+TEST_P(PostalStore, ADownloadReplacesTheRowsAndTheIndexesWork)
 {
-    test::StoreFixture f;
+    test::StoreFixture f(GetParam());
     f.sql("INSERT INTO Zipcode (Zipcode, Sido, Gugun, Dong) VALUES ('135080', '서울', '강남구', '역삼동')");
     DownloadServer server;
     server.serve("/zipcode/Zipcode.csv", test::samplePostalCsv());
@@ -322,11 +325,13 @@ TEST(PostalTable, ADownloadReplacesTheRowsAndTheIndexesWork)
     EXPECT_EQ(store::scalar(f.db(), "SELECT COUNT(*) FROM Zipcode WHERE Dong = '역삼동'").toInt(), 0);
     EXPECT_EQ(store::indexNames(f.db(), "Zipcode"), QStringList{"Zipcode_Idong"});
     // The index serves the look-up by dong.
-    QSqlQuery plan = store::exec(f.db(), "EXPLAIN QUERY PLAN SELECT Num FROM Zipcode WHERE Dong = '삼성동'");
-    QString detail;
-    while (plan.next())
-        detail += plan.value(3).toString();
-    EXPECT_TRUE(detail.contains("Zipcode_Idong")) << detail.toStdString();
+    if (GetParam() == test::Backend::Sqlite) {
+        QSqlQuery plan = store::exec(f.db(), "EXPLAIN QUERY PLAN SELECT Num FROM Zipcode WHERE Dong = '삼성동'");
+        QString detail;
+        while (plan.next())
+            detail += plan.value(3).toString();
+        EXPECT_TRUE(detail.contains("Zipcode_Idong")) << detail.toStdString();
+    }
     // The customer dialog's look-up finds a road name and a dong alike.
     struct Case {
         QString typed;
@@ -357,16 +362,17 @@ TEST(PostalTable, ADownloadReplacesTheRowsAndTheIndexesWork)
     EXPECT_EQ(f.count("Zipcode"), 15);
 }
 
-TEST(PostalTable, AnOlderStoreGainsTheRoadNameField)
+TEST_P(PostalStore, AnOlderStoreGainsTheRoadNameField)
 {
-    test::StoreFixture f;
+    test::StoreFixture f(GetParam());
     // A table as stores made before the road-name field had it.
+    TableDef older = *findTable("Zipcode");
+    ASSERT_EQ(older.fields.takeLast().name, "Doro");
     f.sql("DROP TABLE Zipcode");
-    f.sql("CREATE TABLE Zipcode (Num INTEGER PRIMARY KEY AUTOINCREMENT, Zipcode VARCHAR(6), Sido VARCHAR(4), "
-          "Gugun VARCHAR(15), Dong VARCHAR(25), Ri VARCHAR(30), Bunji VARCHAR(20), iland VARCHAR(30), abulk VARCHAR(30))");
+    f.sql(store::createTableSql(older, store::engineOf(f.db())));
     f.sql("INSERT INTO Zipcode (Zipcode, Dong) VALUES ('135080', '역삼동')");
     CreateMissingTables(f.db());
-    EXPECT_EQ(store::columnNames(f.db(), "Zipcode").last(), "Doro");
+    EXPECT_EQ(store::columnNames(f.db(), "Zipcode").last().toLower(), "doro"); // the server keeps names in lower case
     EXPECT_EQ(store::scalar(f.db(), "SELECT Doro FROM Zipcode").toString(), QString(""));
     EXPECT_EQ(store::scalar(f.db(), "SELECT Dong FROM Zipcode").toString(), QStringLiteral("역삼동"));
 }

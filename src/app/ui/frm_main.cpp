@@ -1,6 +1,7 @@
 #include "app/ui/frm_main.h"
 
 #include "app/frame.h"
+#include "downloads/ui/frm_download.h"
 #include "platform/ini_file.h"
 #include "platform/program_home.h"
 #include "staff/session.h"
@@ -313,7 +314,8 @@ void TFrmMain::showHelp()
 
 void TFrmMain::startUpdateUtility()
 {
-    const QString util = homeFile(QStringLiteral("keldutil.exe"));
+    // The utility under this platform's name, as its download saves it.
+    const QString util = homeFile(TFrmDownload::utilityFileName());
     if (QFileInfo::exists(util)) {
         if (QProcess::startDetached(util, {}, programHome())) {
             LoggedIn = false;
