@@ -20,13 +20,26 @@ namespace kelda::test {
 
 class DownloadServer {
 public:
-    DownloadServer()
+    // tls: HTTPS with a certificate made for the run, which no authority has signed.
+    explicit DownloadServer(bool tls = false) : tls_(tls)
     {
         if (!root_.isValid())
             throw std::runtime_error("no temporary folder");
+        QStringList args{QStringLiteral(KELDA_FIXTURES_DIR "/download_server.py"), root_.path()};
+        if (tls) {
+            const QString cert = keys_.filePath(QStringLiteral("cert.pem"));
+            const QString key = keys_.filePath(QStringLiteral("key.pem"));
+            QProcess openssl;
+            openssl.setStandardOutputFile(QProcess::nullDevice());
+            openssl.setStandardErrorFile(QProcess::nullDevice());
+            openssl.start(QStringLiteral("openssl"), {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                                                      "-nodes", "-days", "1", "-subj", "/CN=127.0.0.1", "-keyout", key, "-out", cert});
+            if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0)
+                throw std::runtime_error("openssl makes no certificate");
+            args << cert << key;
+        }
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process_.start(QStringLiteral("/usr/bin/python3"),
-                       {QStringLiteral(KELDA_FIXTURES_DIR "/download_server.py"), root_.path()});
+        process_.start(QStringLiteral("/usr/bin/python3"), args);
         if (!process_.waitForStarted(10000))
             throw std::runtime_error("the download server does not start");
         while (!process_.canReadLine())
@@ -44,7 +57,7 @@ public:
     DownloadServer(const DownloadServer&) = delete;
     DownloadServer& operator=(const DownloadServer&) = delete;
 
-    QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(port_); }
+    QString base() const { return QStringLiteral("%1://127.0.0.1:%2").arg(tls_ ? "https" : "http").arg(port_); }
     QString url(const QString& path) const { return base() + path; }
     QString root() const { return root_.path(); }
 
@@ -67,7 +80,9 @@ private:
             throw std::runtime_error("cannot write a served file");
     }
 
+    bool tls_;
     QTemporaryDir root_;
+    QTemporaryDir keys_;
     QProcess process_;
     int port_ = 0;
 };

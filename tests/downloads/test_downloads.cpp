@@ -182,6 +182,21 @@ TEST(DownloadToFile, AFailedTransferNeverTouchesTheTarget)
     EXPECT_FALSE(QFile::exists(home.file("x")));
 }
 
+// HTTPS is spoken, and a certificate no authority vouches for ends the transfer.
+TEST(DownloadToFile, AnUnverifiedCertificateIsRefused)
+{
+    DownloadServer server(true);
+    server.serve("/help/kelda.chm", "help");
+    test::TempHome home;
+    const QString target = home.file("kelda.chm");
+    Recorded r;
+    const DownloadResult result = DownloadToFile(server.url("/help/kelda.chm"), target, r.events());
+    EXPECT_FALSE(result.ok);
+    EXPECT_TRUE(result.error.contains("certificate", Qt::CaseInsensitive)) << result.error.toStdString();
+    EXPECT_FALSE(QFile::exists(target));
+    EXPECT_FALSE(r.status.filter("TLS", Qt::CaseInsensitive).isEmpty()) << r.status.join(" | ").toStdString();
+}
+
 TEST(DownloadToFile, WithoutALengthTheExpectedSizeIsZeroAndTheFileComplete)
 {
     DownloadServer server;
