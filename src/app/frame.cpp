@@ -7,8 +7,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QHostAddress>
-#include <QHostInfo>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -26,23 +24,6 @@ QString ProgramVersionText()
 #else
     return QStringLiteral("알수없음");
 #endif
-}
-
-bool HasNetworkAddress(const QStringList& resolvedAddresses)
-{
-    return !resolvedAddresses.isEmpty() && !resolvedAddresses.last().isEmpty()
-        && resolvedAddresses.last() != QLatin1String("127.0.0.1");
-}
-
-bool HasNetworkAddress()
-{
-    const QHostInfo info = QHostInfo::fromName(QHostInfo::localHostName());
-    if (info.error() != QHostInfo::NoError)
-        return false;
-    QStringList addresses;
-    for (const QHostAddress& a : info.addresses())
-        addresses.append(a.toString());
-    return HasNetworkAddress(addresses);
 }
 
 bool AutoUpdateWanted(IniFile& ini, const std::function<bool()>& ask)
@@ -86,22 +67,6 @@ bool BackupReminder(TableCursor& setup, const QDate& today, const std::function<
     if (showBackup)
         showBackup();
     return true;
-}
-
-bool SaveProgramCopy(const QString& directory, const QString& fileName)
-{
-    const QDir dir(directory);
-    if (!dir.exists(QStringLiteral("backup")) && !dir.mkdir(QStringLiteral("backup")))
-        return false;
-    const QString target = dir.filePath(QStringLiteral("backup/") + fileName);
-    QFile::remove(target);
-    return QFile::copy(dir.filePath(fileName), target);
-}
-
-QString UpdateServerAddress()
-{
-    return IniFile(homeFile(QStringLiteral("Kelda.ini")))
-        .readString(QStringLiteral("Maker"), QStringLiteral("UpdateServer"), QStringLiteral("https://update.kelda.kr"));
 }
 
 QString BrandSiteAddress()

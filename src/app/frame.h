@@ -2,6 +2,10 @@
 // The rules of the program frame that need no window: version text, network presence, the
 // update question, the backup reminder, the copy of the program kept before an upgrade and
 // the seller of the program.
+#include "platform/network.h"
+#include "platform/program_home.h"
+#include "store/settings.h"
+
 #include <QDate>
 #include <QString>
 
@@ -15,12 +19,6 @@ class TableCursor;
 // The build's version, four numbers joined by "." (for example "1.3.18.0"); "알수없음" when it
 // cannot be read.
 QString ProgramVersionText();
-
-// True when the machine has an address other than the loopback address.
-bool HasNetworkAddress();
-// The decision on an address list, apart so that it can be checked: the last address of the
-// resolved host name, which must exist and differ from "127.0.0.1".
-bool HasNetworkAddress(const QStringList& resolvedAddresses);
 
 // [UPDATE] AUTO of the INI file: -1 asks (ask() gives the answer, which is stored as 1 or 0),
 // otherwise true exactly when it is 1.
@@ -36,11 +34,7 @@ bool BackupDue(const QDate& today, const QString& backupDate, double backupChk);
 // today, posts it and calls showBackup (the automatic backup dialog). Gives whether it was due.
 bool BackupReminder(TableCursor& setup, const QDate& today, const std::function<void()>& showBackup);
 
-// Copies the program file into "backup/" of the directory before an upgrade replaces it.
-bool SaveProgramCopy(const QString& directory, const QString& fileName);
-
-// Installation settings of the maker's services, in "Kelda.ini" [Maker].
-QString UpdateServerAddress();
+// SaveProgramCopy lives with the program home, UpdateServerAddress with the settings.
 QString BrandSiteAddress();
 
 // The seller of the program, from "SaleInfo.ini" (section SalesInfo) with the maker's defaults.

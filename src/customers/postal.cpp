@@ -20,8 +20,9 @@ int widthOf(const char* field)
 
 QString PostalSearchSql()
 {
-    return QStringLiteral("SELECT \"Zipcode\", \"Sido\", \"Gugun\", \"Dong\", \"Ri\", \"iland\", \"Bunji\", \"abulk\" "
-                          "FROM \"Zipcode\" WHERE \"Dong\" LIKE :P0 ESCAPE '\\'");
+    // A road name finds its rows as a dong does: people look addresses up by either.
+    return QStringLiteral("SELECT \"Zipcode\", \"Sido\", \"Gugun\", \"Dong\", \"Ri\", \"iland\", \"Bunji\", \"abulk\", "
+                          "\"Doro\" FROM \"Zipcode\" WHERE \"Dong\" LIKE :P0 ESCAPE '\\' OR \"Doro\" LIKE :P0 ESCAPE '\\'");
 }
 
 bool IsPlaceNameText(const QString& text)
@@ -33,7 +34,12 @@ PostalAddress AddressFromPostalRow(const QSqlRecord& row)
 {
     const auto part = [&](const char* field) { return row.value(QLatin1String(field)).toString(); };
     PostalAddress a;
-    const QString line = part("Sido") + u' ' + part("Gugun") + u' ' + part("Dong") + u' ' + part("Ri") + u' ' + part("iland");
+    // A row with a road-name address gives that address, the form letters carry today; an
+    // older row gives its lot-number area.
+    const QString road = part("Doro");
+    const QString line = road.isEmpty()
+        ? part("Sido") + u' ' + part("Gugun") + u' ' + part("Dong") + u' ' + part("Ri") + u' ' + part("iland")
+        : part("Sido") + u' ' + part("Gugun") + u' ' + road;
     // Five parts may be longer than the address line; the line takes what fits.
     a.firstLine = cp949::cut(line, widthOf("Juso11"));
     a.secondLine = cp949::cut(part("abulk"), widthOf("Juso12"));

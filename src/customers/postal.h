@@ -8,8 +8,9 @@ namespace kelda {
 
 class TableCursor;
 
-// The pick list's columns, in order: zipcode, sido, gugun, dong, ri, iland, Bunji, abulk.
-// Rows whose dong contains the parameter :P0 (a ContainsPattern), in no particular order.
+// The pick list's columns, in order: zipcode, sido, gugun, dong, ri, iland, Bunji, abulk, Doro.
+// Rows whose dong or road-name address contains the parameter :P0 (a ContainsPattern), in no
+// particular order.
 QString PostalSearchSql();
 
 // Enter in a postal-code box searches only a place name: not an empty box, nor a text whose
@@ -22,7 +23,8 @@ struct PostalAddress {
     QString secondLine; // Juso12 / Juso22
 };
 // Sido, Gugun, Dong, Ri and iland joined with one blank each (empty parts keep their blank),
-// the bulk-delivery name as second line. Each text is cut to what the customer's fields hold.
+// or Sido, Gugun and the road-name address when the row has one; the bulk-delivery name as
+// second line. Each text is cut to what the customer's fields hold.
 PostalAddress AddressFromPostalRow(const QSqlRecord& row);
 
 // Orders the postal-code cursor by dong and moves to the first row whose dong is the text or,

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -29,6 +30,16 @@ QString programHome()
 QString homeFile(const QString& relative)
 {
     return QDir(programHome()).filePath(relative);
+}
+
+bool SaveProgramCopy(const QString& directory, const QString& fileName)
+{
+    const QDir dir(directory);
+    if (!dir.exists(QStringLiteral("backup")) && !dir.mkdir(QStringLiteral("backup")))
+        return false;
+    const QString target = dir.filePath(QStringLiteral("backup/") + fileName);
+    QFile::remove(target);
+    return QFile::copy(dir.filePath(fileName), target);
 }
 
 } // namespace kelda

@@ -10,4 +10,7 @@ QString programHome();
 // A file or folder inside the program home.
 QString homeFile(const QString& relative);
 
+// Copies the program file into "backup/" of the directory before an upgrade replaces it.
+bool SaveProgramCopy(const QString& directory, const QString& fileName);
+
 } // namespace kelda

@@ -117,6 +117,7 @@ void CreateMissingTables(const QSqlDatabase& db)
         // An existing table keeps its rows and fields; a field the schema has since widened is
         // widened in place, and lost indexes come back.
         store::widenTextFields(db, table);
+        store::addMissingFields(db, table);
         for (const IndexDef& ix : table.indexes)
             if (!store::indexExists(db, store::sqlIndexName(table, ix)))
                 store::exec(db, store::createIndexSql(table, ix));

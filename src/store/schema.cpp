@@ -166,7 +166,9 @@ QList<TableDef> buildSchema()
 
     t.append({"Zipcode.db", "Zipcode",
               {f("Num", A), f("Zipcode", T, 6), f("Sido", T, 4), f("Gugun", T, 15), f("Dong", T, 25),
-               f("Ri", T, 30), f("Bunji", T, 20), f("iland", T, 30), f("abulk", T, 30)},
+               f("Ri", T, 30), f("Bunji", T, 20), f("iland", T, 30), f("abulk", T, 30),
+               // the road-name address (도로명주소) beside the lot-number fields
+               f("Doro", T, 80)},
               "Num",
               {ix("Idong", {"Dong"})}});
 

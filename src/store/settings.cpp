@@ -15,6 +15,20 @@ IniFile keldaIni()
     return IniFile(homeFile(QStringLiteral("Kelda.ini")));
 }
 
+QString UpdateServerAddress()
+{
+    QString base = keldaIni().readString(QStringLiteral("Maker"), QStringLiteral("UpdateServer"),
+                                         QStringLiteral("https://update.kelda.kr"));
+    while (base.endsWith(u'/'))
+        base.chop(1);
+    return base;
+}
+
+QString UpdatePublicKey()
+{
+    return keldaIni().readString(QStringLiteral("Maker"), QStringLiteral("UpdateKey")).trimmed();
+}
+
 int printerIndex()
 {
     return keldaIni().readInteger(QStringLiteral("Printer"), QStringLiteral("indx"), 0);

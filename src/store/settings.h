@@ -15,6 +15,13 @@ namespace kelda::settings {
 
 IniFile keldaIni();
 
+// [Maker] UpdateServer: the base address of the maker's download server (updates, the
+// utility, help and the postal-code table), without a trailing "/".
+QString UpdateServerAddress();
+// [Maker] UpdateKey: the maker's Ed25519 public key (64 hex digits or base64) that downloaded
+// programs must be signed with; empty when the installation has none.
+QString UpdatePublicKey();
+
 // [Printer] indx: position of the chosen printer in the system's printer list.
 int printerIndex();
 void setPrinterIndex(int index);

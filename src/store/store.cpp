@@ -729,6 +729,29 @@ QString createIndexSql(const TableDef& table, const IndexDef& index)
         .arg(sqlIndexName(table, index), table.name, cols.join(QStringLiteral(", ")));
 }
 
+bool addMissingFields(const QSqlDatabase& db, const TableDef& table)
+{
+    const QStringList existing = columnNames(db, table.name);
+    if (existing.isEmpty())
+        return false;
+    QStringList added;
+    for (const FieldDef& field : table.fields) {
+        if (existing.contains(field.name, Qt::CaseInsensitive))
+            continue;
+        QString column = QStringLiteral("\"%1\" %2").arg(field.name, sqlType(field, engineOf(db)));
+        if (field.isText())
+            column += QStringLiteral(" NOT NULL DEFAULT ''");
+        added.append(column);
+    }
+    if (added.isEmpty())
+        return false;
+    Transaction transaction(db);
+    for (const QString& column : added)
+        exec(db, QStringLiteral("ALTER TABLE \"%1\" ADD COLUMN %2").arg(table.name, column));
+    transaction.commit();
+    return true;
+}
+
 bool widenTextFields(const QSqlDatabase& db, const TableDef& table)
 {
     if (engineOf(db) == Engine::Postgres) {

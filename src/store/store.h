@@ -122,6 +122,9 @@ QString createIndexSql(const TableDef& table, const IndexDef& index);
 // are not the schema's is left as it is. True when it widened. The declared width is what a
 // copy of the file tells others; the program itself checks the schema's width.
 bool widenTextFields(const QSqlDatabase& db, const TableDef& table);
+// Adds at the end the fields that the schema has since gained and an existing table lacks
+// (text fields start empty, never NULL). True when it added any.
+bool addMissingFields(const QSqlDatabase& db, const TableDef& table);
 
 // The value as the field stores it: text never NULL, numbers as numbers, booleans as 0/1.
 QVariant storedValue(const FieldDef& field, const QVariant& value);

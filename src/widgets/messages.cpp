@@ -27,7 +27,29 @@ QString title()
     return QApplication::applicationDisplayName().isEmpty() ? QStringLiteral("Kelda")
                                                             : QApplication::applicationDisplayName();
 }
+
+QString& titleOverride()
+{
+    static QString t;
+    return t;
+}
 } // namespace
+
+QString shownMessageTitle()
+{
+    return titleOverride().isEmpty() ? title() : titleOverride();
+}
+
+void ShowTitledMessage(QWidget* parent, const QString& boxTitle, const QString& text)
+{
+    if (handler()) {
+        titleOverride() = boxTitle;
+        handler()(MessageKind::Information, text);
+        titleOverride().clear();
+        return;
+    }
+    QMessageBox::information(parent, boxTitle, normaliseBreaks(text));
+}
 
 QString normaliseBreaks(const QString& text)
 {

@@ -18,6 +18,11 @@ enum class MessageKind { Information, Confirmation, Error };
 
 void ShowMessage(QWidget* parent, const QString& text);
 void ShowError(QWidget* parent, const QString& text);
+// An information box under a title of its own ("Status Message", "Exception!").
+void ShowTitledMessage(QWidget* parent, const QString& title, const QString& text);
+// The title of the box being shown, for a message handler: the program's title but for
+// ShowTitledMessage.
+QString shownMessageTitle();
 // A confirmation with Yes and No; true for Yes. The caption is the program's unless given.
 bool AskYesNo(QWidget* parent, const QString& text, const QString& caption = {});
 

@@ -2,6 +2,8 @@
 // pictures and the backup reminder at close.
 #include "app/frame.h"
 #include "app/ui/frm_main.h"
+#include "downloads/ui/frm_download.h"
+#include "downloads/ui/frm_update.h"
 #include "dialog_driver.h"
 #include "fixed_clock.h"
 #include "platform/ini_file.h"
@@ -17,6 +19,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -114,7 +117,7 @@ private slots:
     // the shop would have got while it is still to come, never nothing.
     void screensTheProgramOpensByItselfSayWhatIsToCome()
     {
-        for (const char* name : {"autoBackup", "autoUpdate"}) {
+        for (const char* name : {"autoBackup"}) {
             QVERIFY2(isScreenToCome(name), name);
             messages_.clear();
             QVERIFY(!openScreenOrSay(QString::fromLatin1(name), nullptr));
@@ -122,12 +125,21 @@ private slots:
             QVERIFY2(messages_.first().contains(QStringLiteral("준비 중인 기능")), name);
             QVERIFY2(messages_.first() != QStringLiteral("준비 중인 기능입니다."), "it names what is to come");
         }
-        // At start with the check wanted: said where the machine has an address to check from.
+        // At start with the check wanted, the check runs beside the window: the window is there
+        // before any answer, nothing is said, and closing it ends the check.
+        QVERIFY(hasScreen("autoUpdate") && !isScreenToCome("autoUpdate"));
         IniFile ini(home_->file("Kelda.ini"));
         WriteAutoUpdate(ini, true);
         messages_.clear();
-        { TFrmMain w; }
-        QCOMPARE(messages_.filter(QStringLiteral("자동 업데이트")).size(), HasNetworkAddress() ? 1 : 0);
+        {
+            TFrmMain w;
+            QCOMPARE(w.findChildren<UpdateCheck*>().size(), 1);
+            QVERIFY(messages_.isEmpty());
+        }
+        // Without the wish no check starts.
+        WriteAutoUpdate(ini, false);
+        TFrmMain w;
+        QVERIFY(w.findChildren<UpdateCheck*>().isEmpty());
     }
 
     void statusPanelsAndCaptionAfterFirstActivation()
@@ -214,7 +226,10 @@ private slots:
             {"menuSchecdule", "일정관리"},
             {"menuReport2", "결산 분석"},
             {"menuAccount", "금전출납부"},
-            {"menuReport1", "고객 분석"}};
+            {"menuReport1", "고객 분석"},
+            {"menuUtilDown", "유틸리티 다운로드"}, {"menuZipcodeDown", "우편번호 다운로드"}};
+        // Without the help file or the utility, the item asks and opens the download on "yes".
+        const QHash<QString, QString> offered = {{"menuHelp", "도움말 다운로드"}, {"menuUpdate", "유틸리티 다운로드"}};
         const QString toCome = QStringLiteral("준비 중인 기능입니다.");
         answer_ = true; // "download it?" after "도움말" and "프로그램 업데이트"
         TFrmMain w;
@@ -228,7 +243,17 @@ private slots:
                     continue; // below, last
                 items << name;
                 messages_.clear();
-                if (captions.contains(name)) {
+                if (offered.contains(name)) {
+                    QString caption;
+                    test::whenModal(QString(), [&](QWidget* screen) {
+                        caption = screen->windowTitle();
+                        test::esc(screen);
+                    });
+                    item->trigger();
+                    QCOMPARE(caption, offered.value(name));
+                    QCOMPARE(messages_.size(), 1);
+                    opened << name;
+                } else if (captions.contains(name)) {
                     QVERIFY2(hasScreen(name) && !isScreenToCome(name), qPrintable(name));
                     QString caption;
                     test::whenModal(QString(), [&](QWidget* screen) {
@@ -247,15 +272,36 @@ private slots:
         }
         // What says so is on the list (directly, or through the download it offers).
         for (const QString& name : said)
-            QVERIFY2(isScreenToCome(name) || name == "menuHelp" || name == "menuUpdate", qPrintable(name));
-        QCOMPARE(opened.size(), captions.size());
+            QVERIFY2(isScreenToCome(name), qPrintable(name));
+        QCOMPARE(opened.size(), captions.size() + offered.size());
         QCOMPARE(items.size() + 1, 24);
-        QVERIFY(isScreenToCome("helpDownload"));
-        QVERIFY(isScreenToCome("menuUtilDown"));
+        for (const char* name : {"helpDownload", "menuUtilDown"})
+            QVERIFY2(hasScreen(name) && !isScreenToCome(name), name);
 
         // "종료" closes the window.
         w.menuItem("menuQuit")->trigger();
         QVERIFY(!w.isVisible());
+    }
+
+    // With the utility beside the program, "프로그램 업데이트" starts it there and ends the program
+    // without the backup reminder.
+    void updateStartsTheUtilityAndEnds()
+    {
+        const QString util = home_->file(TFrmDownload::utilityFileName());
+        QFile f(util);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\necho started > \"$PWD/utility-ran\"\n");
+        f.close();
+        QFile::setPermissions(util, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        TFrmMain w;
+        w.show();
+        w.firstActivation();
+        messages_.clear();
+        w.menuItem("menuUpdate")->trigger();
+        QVERIFY(!w.isVisible());
+        QVERIFY(!LoggedIn);
+        QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join('|')));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(home_->file("utility-ran")), 20000);
     }
 
     void bannersOnlyForNurimo()

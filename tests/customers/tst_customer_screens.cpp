@@ -402,7 +402,7 @@ private slots:
         });
         child<QToolButton>(&screen, "btnAdd")->click();
         QCOMPARE(walk, QStringList({"edtGugun", "edtDong", "edtRi", "edtBunji", "edtiland", "edtabulk", "edtZipcode",
-                                    "btnOk"}));
+                                    "edtDoro", "btnOk"}));
         QCOMPARE(test::field(*f_, "Zipcode", "Sido", "1 = 1", {}).toString(), QStringLiteral("서울"));
     }
 

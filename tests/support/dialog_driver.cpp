@@ -235,6 +235,7 @@ Messages::Messages()
     ui::setMessageHandler([this](ui::MessageKind kind, const QString& text) {
         texts.append(text);
         kinds.append(kind);
+        titles.append(ui::shownMessageTitle());
         for (const auto& [start, yes] : answers)
             if (text.startsWith(start))
                 return yes;

@@ -83,6 +83,7 @@ public:
     Messages& operator=(const Messages&) = delete;
     QStringList texts;
     QList<ui::MessageKind> kinds;
+    QStringList titles;
     bool answer = true;
     // Answers by text: a confirmation whose text starts with the key gets its answer; others get
     // `answer`.

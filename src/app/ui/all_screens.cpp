@@ -6,6 +6,7 @@
 #include "calendar/ui/calendar_screens.h"
 #include "cashbook/ui/cashbook_screens.h"
 #include "customers/ui/customer_screens.h"
+#include "downloads/ui/downloads_screens.h"
 #include "sales/ui/sales_screens.h"
 #include "staff/ui/frm_damdang.h"
 #include "staff/ui/frm_login.h"
@@ -48,15 +49,13 @@ void registerAllScreens()
     registerAnalysisScreens();
     registerSettlementScreens();
     registerCashbookScreens();
+    registerDownloadsScreens();
 
     // Named by the menu and by other screens, not built yet: asking for one says so.
     registerScreensToCome({
         QStringLiteral("menuBackup"),      // backup
         QStringLiteral("menuRestore"),     // restore
         QStringLiteral("menuDataRebuild"), // table repair
-        QStringLiteral("menuUtilDown"),    // utility download
-        QStringLiteral("menuZipcodeDown"), // postal-code download
-        QStringLiteral("helpDownload"),    // help file download
         QStringLiteral("oneCustomerSms"),  // text message to one customer
     });
     // The registration analysis hands its customers (analysis/recipients.h) to these.
@@ -66,10 +65,6 @@ void registerAllScreens()
     // Opened by the program itself: the shop is told what it would have got.
     registerScreenToCome(QStringLiteral("autoBackup"),
                          QStringLiteral("자료를 백업할 때가 되었습니다.\r\r자동 백업은 준비 중인 기능입니다."));
-    registerScreenToCome(QStringLiteral("autoUpdate"),
-                         QStringLiteral("새 버전 확인(자동 업데이트)은 준비 중인 기능입니다.\r\r"
-                                        "\"기초설정\"의 \"온라인 버전 확인후 자동업데이트 실행\"을 끄면 "
-                                        "이 안내가 나오지 않습니다."));
 }
 
 } // namespace kelda::ui

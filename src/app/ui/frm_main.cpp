@@ -1,6 +1,7 @@
 #include "app/ui/frm_main.h"
 
 #include "app/frame.h"
+#include "downloads/ui/frm_download.h"
 #include "platform/ini_file.h"
 #include "platform/program_home.h"
 #include "staff/session.h"
@@ -103,12 +104,14 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent)
     if (const QScreen* screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
 
-    // The update question is asked once; a machine without a network address checks nothing.
+    // The update question is asked once. The check runs in the background and looks the host
+    // name up there: a machine without a network address checks nothing, and the window never
+    // waits for it.
     IniFile ini(homeFile(QStringLiteral("Kelda.ini")));
     const bool wanted = AutoUpdateWanted(ini, [this] {
         return AskYesNo(this, QStringLiteral("프로그램 실행시 새로운 버전을\r\n확인하시겠습니까?"));
     });
-    if (wanted && HasNetworkAddress())
+    if (wanted)
         openScreenOrSay(QStringLiteral("autoUpdate"), this);
 }
 
@@ -311,7 +314,8 @@ void TFrmMain::showHelp()
 
 void TFrmMain::startUpdateUtility()
 {
-    const QString util = homeFile(QStringLiteral("keldutil.exe"));
+    // The utility under this platform's name, as its download saves it.
+    const QString util = homeFile(TFrmDownload::utilityFileName());
     if (QFileInfo::exists(util)) {
         if (QProcess::startDetached(util, {}, programHome())) {
             LoggedIn = false;

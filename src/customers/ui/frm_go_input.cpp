@@ -54,8 +54,8 @@ TFrmPostFind::TFrmPostFind(QAbstractItemModel* rows, QWidget* parent) : QDialog(
     grid_->setModel(rows);
     const QStringList titles = {QStringLiteral("우편번호"), QStringLiteral("시도"),   QStringLiteral("시군구"),
                                 QStringLiteral("읍면동"),   QStringLiteral("리"),     QStringLiteral("도서"),
-                                QStringLiteral("번지"),     QStringLiteral("대량발송처")};
-    const int widths[] = {10, 6, 12, 14, 10, 10, 12, 20};
+                                QStringLiteral("번지"),     QStringLiteral("대량발송처"), QStringLiteral("도로명주소")};
+    const int widths[] = {10, 6, 12, 14, 10, 10, 12, 20, 30};
     for (int c = 0; c < titles.size() && c < rows->columnCount(); ++c) {
         rows->setHeaderData(c, Qt::Horizontal, titles[c]);
         grid_->setColumnWidthChars(c, widths[c]);

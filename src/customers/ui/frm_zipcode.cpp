@@ -30,7 +30,8 @@ TFrmZipcodeInput::TFrmZipcodeInput(TableCursor& zipcodes, QWidget* parent)
         const char* label;
     };
     const Box boxes[] = {{"Sido", "시 도"},   {"Gugun", "시군구"}, {"Dong", "읍면동"}, {"Ri", "리"},
-                         {"Bunji", "번지"},   {"iland", "도서"},   {"abulk", "대량"},  {"Zipcode", "우편번호"}};
+                         {"Bunji", "번지"},   {"iland", "도서"},   {"abulk", "대량"},  {"Zipcode", "우편번호"},
+                         {"Doro", "도로명주소"}};
     auto* form = new QFormLayout;
     for (const Box& b : boxes) {
         auto* edit = new QLineEdit(this);
@@ -96,12 +97,13 @@ TFrmZipcode::TFrmZipcode(QWidget* parent) : QDialog(parent)
         {QStringLiteral("Zipcode"), QStringLiteral("우편번호")}, {QStringLiteral("Sido"), QStringLiteral("시도")},
         {QStringLiteral("Gugun"), QStringLiteral("시군구")},     {QStringLiteral("Dong"), QStringLiteral("읍면동")},
         {QStringLiteral("Ri"), QStringLiteral("리")},            {QStringLiteral("iland"), QStringLiteral("도서")},
-        {QStringLiteral("Bunji"), QStringLiteral("번지")},       {QStringLiteral("abulk"), QStringLiteral("대량")}};
+        {QStringLiteral("Bunji"), QStringLiteral("번지")},       {QStringLiteral("abulk"), QStringLiteral("대량")},
+        {QStringLiteral("Doro"), QStringLiteral("도로명주소")}};
     QStringList fields;
     for (const auto& c : columns)
         fields.append(c.first);
     grid_->setSource(source_, fields);
-    const int widths[] = {8, 6, 14, 14, 10, 10, 14, 16};
+    const int widths[] = {8, 6, 14, 14, 10, 10, 14, 16, 24};
     for (int i = 0; i < columns.size(); ++i)
         grid_->setColumn(columns[i].first, columns[i].second, widths[i]);
     connect(grid_, &DbGrid::enterPressed, this, &TFrmZipcode::editRow);
