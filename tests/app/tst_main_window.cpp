@@ -17,6 +17,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -110,11 +111,12 @@ private slots:
         QCOMPARE(confirmations_, 1);
     }
 
-    // What the program opens by itself (the update check at start, the backup at close) says what
-    // the shop would have got while it is still to come, never nothing.
+    // What the program opens by itself (the update check at start) says what the shop would have
+    // got while it is still to come, never nothing; the backup at close is a real screen.
     void screensTheProgramOpensByItselfSayWhatIsToCome()
     {
-        for (const char* name : {"autoBackup", "autoUpdate"}) {
+        QVERIFY(hasScreen("autoBackup") && !isScreenToCome("autoBackup"));
+        for (const char* name : {"autoUpdate"}) {
             QVERIFY2(isScreenToCome(name), name);
             messages_.clear();
             QVERIFY(!openScreenOrSay(QString::fromLatin1(name), nullptr));
@@ -210,7 +212,8 @@ private slots:
             {"menuImport", "상품 입고 반품"}, {"menuSales", "상품 판매"},       {"menuLogoff", "로그인"},
             {"menuCompany", "입고처 등록"},   {"menuSangpum", "상품 등록"},     {"menuSaunpum", "사은품 등록"},
             {"menuDamdang", "담당자 관리"},   {"menuZipcode", "우편번호 "},     {"menuUser", "사용자 정보"},
-            {"menuSetup", "기초설정"},        {"menuEventDay", "금년 생일 정리"}, {"menuAbout", "프로그램 정보"}};
+            {"menuSetup", "기초설정"},        {"menuEventDay", "금년 생일 정리"}, {"menuAbout", "프로그램 정보"},
+            {"menuBackup", "자료저장"},       {"menuRestore", "자료 복구"},     {"menuDataRebuild", "데이터 정리"}};
         const QString toCome = QStringLiteral("준비 중인 기능입니다.");
         answer_ = true; // "download it?" after "도움말" and "프로그램 업데이트"
         TFrmMain w;
@@ -284,23 +287,32 @@ private slots:
         QCOMPARE(w.findChild<QLabel*>("Image1")->pixmap().size(), QSize(64, 48));
     }
 
-    // The automatic backup is still to come: when due, closing says so (and notes the date).
+    // When due, closing runs the automatic backup (and notes the date): an archive lands in the
+    // backup folder without a question.
     void closeOffersTheBackupWhenDue()
     {
-        test::FixedClock clock(QDate(2031, 7, 14));
-        QVERIFY(isScreenToCome("autoBackup"));
-        const QString offer = QStringLiteral("자료를 백업할 때가 되었습니다.\r\r자동 백업은 준비 중인 기능입니다.");
+        test::FixedClock clock(QDateTime(QDate(2031, 7, 14), QTime(18, 30, 5)));
+        registerAllScreens();
         dm_->DbSetUp->edit();
         dm_->DbSetUp->setValue("BackupDate", DateText(QDate(2031, 7, 14).addDays(-3)));
         dm_->DbSetUp->post();
+        QString status;
         {
             TFrmMain w;
             w.show();
             w.firstActivation();
             messages_.clear();
+            test::whenModal("FrmAutoBackup", [&](QWidget* dlg) {
+                auto* end = test::child<QPushButton>(dlg, "btnEnd");
+                QTRY_VERIFY(end->isVisible());
+                status = test::child<QLabel>(dlg, "StatusBar1")->text();
+                test::enter(dlg); // "종료"
+            });
             w.close();
         }
-        QCOMPARE(messages_, QStringList{offer}); // BackupChk 0: every close
+        QVERIFY(messages_.isEmpty()); // BackupChk 0: every close, no question asked
+        QCOMPARE(status, QStringLiteral(" 1 개의 파일을 압축하였습니다."));
+        QVERIFY(QFileInfo::exists(home_->file("Backup/310714_183005.zip")));
         QCOMPARE(dm_->DbSetUp->text("BackupDate"), DateText(QDate(2031, 7, 14)));
 
         LoggedIn = false; // a cancelled "사용자 변경" skips the reminder
@@ -310,9 +322,10 @@ private slots:
         {
             TFrmMain w;
             messages_.clear();
-            w.close();
+            QCOMPARE(test::modalsOpenedBy([&] { w.close(); }), QStringList());
         }
         QVERIFY(messages_.isEmpty());
+        QCOMPARE(QDir(home_->file("Backup")).entryList(QDir::Files).size(), 1);
     }
 
     void captionFollowsTheShopNameAtOnce()

@@ -2,6 +2,7 @@
 #include "app/ui/frm_setup.h"
 #include "app/ui/frm_user.h"
 #include "customers/ui/customer_screens.h"
+#include "maintenance/ui/maintenance_screens.h"
 #include "sales/ui/sales_screens.h"
 #include "staff/ui/frm_damdang.h"
 #include "staff/ui/frm_login.h"
@@ -40,14 +41,12 @@ void registerAllScreens()
     registerStockScreens();
     registerCustomerScreens();
     registerSalesScreens();
+    registerMaintenanceScreens();
 
     // Named by the menu and by other screens, not built yet: asking for one says so.
     registerScreensToCome({
         QStringLiteral("menuAccount"),     // cash book
         QStringLiteral("menuSchecdule"),   // schedule calendar
-        QStringLiteral("menuBackup"),      // backup
-        QStringLiteral("menuRestore"),     // restore
-        QStringLiteral("menuDataRebuild"), // table repair
         QStringLiteral("menuReport1"),     // registration analysis
         QStringLiteral("menuReport2"),     // settlement analysis
         QStringLiteral("menuUtilDown"),    // utility download
@@ -56,8 +55,6 @@ void registerAllScreens()
         QStringLiteral("oneCustomerSms"),  // text message to one customer
     });
     // Opened by the program itself: the shop is told what it would have got.
-    registerScreenToCome(QStringLiteral("autoBackup"),
-                         QStringLiteral("자료를 백업할 때가 되었습니다.\r\r자동 백업은 준비 중인 기능입니다."));
     registerScreenToCome(QStringLiteral("autoUpdate"),
                          QStringLiteral("새 버전 확인(자동 업데이트)은 준비 중인 기능입니다.\r\r"
                                         "\"기초설정\"의 \"온라인 버전 확인후 자동업데이트 실행\"을 끄면 "
