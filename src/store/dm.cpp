@@ -101,4 +101,35 @@ void TDm::CloseAllTables()
         c->close();
 }
 
+void TDm::Disconnect()
+{
+    CloseAllTables();
+    for (SqlQuery* q : {QrAnalyze, QrTotal, QrSMS, DmQuery})
+        q->close();
+    // Every holder lets go of the connection before it is removed.
+    for (TableCursor* c : cursors_)
+        c->setDatabase(QSqlDatabase());
+    for (SqlQuery* q : {QrAnalyze, QrTotal, QrSMS, DmQuery})
+        q->setDatabase(QSqlDatabase());
+    database = QSqlDatabase();
+    store::close(QString::fromLatin1(kConnection));
+}
+
+void TDm::Reconnect()
+{
+    if (isConnected())
+        return;
+    database = store::open(DataDir, QString::fromLatin1(kConnection));
+    for (TableCursor* c : cursors_)
+        c->setDatabase(database);
+    for (SqlQuery* q : {QrAnalyze, QrTotal, QrSMS, DmQuery})
+        q->setDatabase(database);
+    try {
+        OpenAllTables();
+    } catch (...) {
+        Disconnect();
+        throw;
+    }
+}
+
 } // namespace kelda

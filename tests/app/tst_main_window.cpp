@@ -20,6 +20,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -113,18 +114,11 @@ private slots:
         QCOMPARE(confirmations_, 1);
     }
 
-    // What the program opens by itself (the update check at start, the backup at close) says what
-    // the shop would have got while it is still to come, never nothing.
-    void screensTheProgramOpensByItselfSayWhatIsToCome()
+    // What the program opens by itself are real screens: the backup at close, and the update
+    // check at start.
+    void screensTheProgramOpensByItselfAreReal()
     {
-        for (const char* name : {"autoBackup"}) {
-            QVERIFY2(isScreenToCome(name), name);
-            messages_.clear();
-            QVERIFY(!openScreenOrSay(QString::fromLatin1(name), nullptr));
-            QCOMPARE(messages_.size(), 1);
-            QVERIFY2(messages_.first().contains(QStringLiteral("준비 중인 기능")), name);
-            QVERIFY2(messages_.first() != QStringLiteral("준비 중인 기능입니다."), "it names what is to come");
-        }
+        QVERIFY(hasScreen("autoBackup") && !isScreenToCome("autoBackup"));
         // At start with the check wanted, the check runs beside the window: the window is there
         // before any answer, nothing is said, and closing it ends the check.
         QVERIFY(hasScreen("autoUpdate") && !isScreenToCome("autoUpdate"));
@@ -227,7 +221,8 @@ private slots:
             {"menuReport2", "결산 분석"},
             {"menuAccount", "금전출납부"},
             {"menuReport1", "고객 분석"},
-            {"menuUtilDown", "유틸리티 다운로드"}, {"menuZipcodeDown", "우편번호 다운로드"}};
+            {"menuUtilDown", "유틸리티 다운로드"}, {"menuZipcodeDown", "우편번호 다운로드"},
+            {"menuBackup", "자료저장"},       {"menuRestore", "자료 복구"},     {"menuDataRebuild", "데이터 정리"}};
         // Without the help file or the utility, the item asks and opens the download on "yes".
         const QHash<QString, QString> offered = {{"menuHelp", "도움말 다운로드"}, {"menuUpdate", "유틸리티 다운로드"}};
         const QString toCome = QStringLiteral("준비 중인 기능입니다.");
@@ -334,23 +329,32 @@ private slots:
         QCOMPARE(w.findChild<QLabel*>("Image1")->pixmap().size(), QSize(64, 48));
     }
 
-    // The automatic backup is still to come: when due, closing says so (and notes the date).
+    // When due, closing runs the automatic backup (and notes the date): an archive lands in the
+    // backup folder without a question.
     void closeOffersTheBackupWhenDue()
     {
-        test::FixedClock clock(QDate(2031, 7, 14));
-        QVERIFY(isScreenToCome("autoBackup"));
-        const QString offer = QStringLiteral("자료를 백업할 때가 되었습니다.\r\r자동 백업은 준비 중인 기능입니다.");
+        test::FixedClock clock(QDateTime(QDate(2031, 7, 14), QTime(18, 30, 5)));
+        registerAllScreens();
         dm_->DbSetUp->edit();
         dm_->DbSetUp->setValue("BackupDate", DateText(QDate(2031, 7, 14).addDays(-3)));
         dm_->DbSetUp->post();
+        QString status;
         {
             TFrmMain w;
             w.show();
             w.firstActivation();
             messages_.clear();
+            test::whenModal("FrmAutoBackup", [&](QWidget* dlg) {
+                auto* end = test::child<QPushButton>(dlg, "btnEnd");
+                QTRY_VERIFY(end->isVisible());
+                status = test::child<QLabel>(dlg, "StatusBar1")->text();
+                test::enter(dlg); // "종료"
+            });
             w.close();
         }
-        QCOMPARE(messages_, QStringList{offer}); // BackupChk 0: every close
+        QVERIFY(messages_.isEmpty()); // BackupChk 0: every close, no question asked
+        QCOMPARE(status, QStringLiteral(" 1 개의 파일을 압축하였습니다."));
+        QVERIFY(QFileInfo::exists(home_->file("Backup/310714_183005.zip")));
         QCOMPARE(dm_->DbSetUp->text("BackupDate"), DateText(QDate(2031, 7, 14)));
 
         LoggedIn = false; // a cancelled "사용자 변경" skips the reminder
@@ -360,9 +364,10 @@ private slots:
         {
             TFrmMain w;
             messages_.clear();
-            w.close();
+            QCOMPARE(test::modalsOpenedBy([&] { w.close(); }), QStringList());
         }
         QVERIFY(messages_.isEmpty());
+        QCOMPARE(QDir(home_->file("Backup")).entryList(QDir::Files).size(), 1);
     }
 
     void captionFollowsTheShopNameAtOnce()

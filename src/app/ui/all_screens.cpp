@@ -7,6 +7,7 @@
 #include "cashbook/ui/cashbook_screens.h"
 #include "customers/ui/customer_screens.h"
 #include "downloads/ui/downloads_screens.h"
+#include "maintenance/ui/maintenance_screens.h"
 #include "sales/ui/sales_screens.h"
 #include "staff/ui/frm_damdang.h"
 #include "staff/ui/frm_login.h"
@@ -50,21 +51,16 @@ void registerAllScreens()
     registerSettlementScreens();
     registerCashbookScreens();
     registerDownloadsScreens();
+    registerMaintenanceScreens();
 
     // Named by the menu and by other screens, not built yet: asking for one says so.
     registerScreensToCome({
-        QStringLiteral("menuBackup"),      // backup
-        QStringLiteral("menuRestore"),     // restore
-        QStringLiteral("menuDataRebuild"), // table repair
         QStringLiteral("oneCustomerSms"),  // text message to one customer
     });
     // The registration analysis hands its customers (analysis/recipients.h) to these.
     registerScreenToCome(QStringLiteral("analysisEmail"), QStringLiteral("이메일 발송은 준비 중인 기능입니다."));
     registerScreenToCome(QStringLiteral("analysisSms"), QStringLiteral("크로샷 메세지 보내기는 준비 중인 기능입니다."));
     registerScreenToCome(QStringLiteral("analysisSurem"), QStringLiteral("슈어엠 문자 보내기는 준비 중인 기능입니다."));
-    // Opened by the program itself: the shop is told what it would have got.
-    registerScreenToCome(QStringLiteral("autoBackup"),
-                         QStringLiteral("자료를 백업할 때가 되었습니다.\r\r자동 백업은 준비 중인 기능입니다."));
 }
 
 } // namespace kelda::ui

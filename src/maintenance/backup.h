@@ -1,0 +1,114 @@
+#pragma once
+// Backup archives of the data directory and their restore. An archive is a plain ZIP file
+// ("YYMMDD_hhmmss.zip", "Auto_" in front for the safety archive of a restore) holding every
+// file directly in the data directory under its bare name and date. The SQLite store goes in
+// as a consistent snapshot taken while the program runs, never as a copy of the live file, and
+// an archive is written under a passing name and renamed into place only when complete.
+//
+// A restore never extracts into the data directory itself: the archive's entries (bare file
+// names only, bounded sizes) go into a staging folder, the restored store is checked there,
+// and only then do the files replace the current ones.
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <stdexcept>
+
+namespace kelda::maintenance {
+
+// A failure of making, checking or extracting an archive; message() is the text to show.
+class ArchiveError : public std::runtime_error {
+public:
+    explicit ArchiveError(const QString& message) : std::runtime_error(message.toStdString()), message_(message) {}
+    const QString& message() const { return message_; }
+
+private:
+    QString message_;
+};
+
+// The restored store does not open or is not this program's: the current data was kept.
+class RestoredDataError : public ArchiveError {
+public:
+    using ArchiveError::ArchiveError;
+};
+
+// What a screen shows while an archive is made or extracted. Every member may be empty.
+struct ArchiveProgress {
+    std::function<void(const QString&)> status;   // the one-line status bar ("" clears it)
+    std::function<void(const QString&)> fileDone; // a file was stored or extracted
+    // Whole archive and current file, each 0..100; called often, so the window can repaint.
+    std::function<void(int whole, int file)> bars;
+};
+
+// The message a damaged or foreign restored store is answered with.
+QString restoredDataMessage();
+
+// The folder that receives archives: BackupPath, or the program home's "Backup" when it is
+// empty. Not created here.
+QString BackupFolder(const QString& backupPath);
+// "YYMMDD_hhmmss.zip" after the prefix.
+QString ArchiveFileName(const QString& prefix, const QDateTime& when);
+// Files whose extension marks them as already compressed are stored, the rest deflated.
+bool StoredWithoutCompression(const QString& fileName);
+
+struct BackupRequest {
+    QString dataDir;
+    QString folder; // the backup folder, created with its parents when missing
+    QString prefix; // "" or "Auto_"
+    QDateTime when; // the moment that names the archive
+};
+
+struct BackupResult {
+    QString archivePath;
+    int files = 0;
+};
+
+// Makes the archive: an older archive of the same name goes to the recycle bin. Throws
+// ArchiveError when the folder or the archive cannot be made; nothing is then left under the
+// archive's name.
+BackupResult MakeBackupArchive(const BackupRequest& request, const ArchiveProgress& progress = {});
+
+// Bounds of what an archive may put on disk (an archive can claim any size and can inflate
+// far past its own).
+struct ExtractLimits {
+    qint64 maxEntryBytes = qint64(64) << 30;
+    qint64 maxTotalBytes = qint64(64) << 30; // also never more than the free space
+    int maxEntries = 10000;
+};
+
+// Refuses an entry name that is not a bare file name: empty, ".", "..", with a separator, a
+// drive or stream colon, control characters, trailing dots or blanks, or a device name
+// ("CON", "NUL", "COM1", ...). Gives the reason, or an empty text when the name is fine.
+QString RefusedEntryName(const QString& name);
+
+struct ArchiveCheck {
+    QStringList entries;     // bare file names, in the archive's order
+    qint64 totalBytes = 0;   // inflated
+    bool hasDatabase = false; // holds the store's database file
+};
+
+// Reads the archive without writing anything but a passing copy of its database, which it
+// checks like a restore does. Throws ArchiveError (RestoredDataError for the database).
+ArchiveCheck CheckArchive(const QString& archivePath, const ExtractLimits& limits = {});
+
+// The steps of a restore the store takes part in: a restore closes it before the files are
+// swapped and opens it again after.
+struct StoreHooks {
+    std::function<void()> disconnect;
+    std::function<void()> reconnect; // throws when the store does not open
+};
+
+struct RestoreResult {
+    int files = 0;
+};
+
+// Extracts the archive into a staging folder beside the data in dataDir, checks the database
+// it holds (opens, integrity "ok", the twenty tables), and only then disconnects the store,
+// moves the files over the current ones (files the archive lacks stay) and reconnects. A
+// refused entry or a damaged database throws before anything in dataDir changes; a store that
+// does not reopen throws RestoredDataError.
+RestoreResult RestoreArchive(const QString& archivePath, const QString& dataDir, const StoreHooks& store,
+                             const ArchiveProgress& progress = {}, const ExtractLimits& limits = {});
+
+} // namespace kelda::maintenance

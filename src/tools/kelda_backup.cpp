@@ -1,0 +1,163 @@
+// kelda-backup: the backup archives of the program on the command line, for backups scheduled
+// while the program is closed (cron, Task Scheduler). The same code as the screens.
+//   kelda-backup create [--home DIR] [--to FOLDER]   writes an archive, prints its path
+//   kelda-backup restore ARCHIVE [--home DIR]        safety archive first, then the restore
+//   kelda-backup check ARCHIVE                       verifies an archive, touches no data
+// Exit code 0, or 1 with a one-line reason on standard error.
+#include "maintenance/backup.h"
+#include "platform/single_instance.h"
+#include "store/create_db.h"
+#include "store/store.h"
+#include "text/clock.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStringList>
+
+#include <cstdio>
+#include <optional>
+
+using namespace kelda;
+using namespace kelda::maintenance;
+
+namespace {
+
+int fail(const QString& reason)
+{
+    QString line = reason;
+    line.replace(QStringLiteral("\r\r"), QStringLiteral(" - ")).replace(QLatin1Char('\r'), QLatin1Char(' '));
+    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    std::fprintf(stderr, "kelda-backup: %s\n", line.toUtf8().constData());
+    return 1;
+}
+
+int usage()
+{
+    return fail(QStringLiteral("사용법: kelda-backup create [--home DIR] [--to FOLDER] | "
+                               "restore ARCHIVE [--home DIR] | check ARCHIVE"));
+}
+
+void say(const QString& line) { std::printf("%s\n", line.toUtf8().constData()); }
+
+struct Options {
+    QString command;
+    QString archive;
+    QString home;
+    QString to;
+};
+
+std::optional<Options> parse(const QStringList& args)
+{
+    Options o;
+    QStringList rest;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (a == QLatin1String("--home") || a == QLatin1String("--to")) {
+            if (i + 1 >= args.size())
+                return std::nullopt;
+            (a == QLatin1String("--home") ? o.home : o.to) = args[++i];
+        } else if (a.startsWith(QLatin1String("--"))) {
+            return std::nullopt;
+        } else {
+            rest.append(a);
+        }
+    }
+    if (rest.isEmpty())
+        return std::nullopt;
+    o.command = rest.takeFirst();
+    if (o.command == QLatin1String("create")) {
+        if (!rest.isEmpty())
+            return std::nullopt;
+    } else if (o.command == QLatin1String("restore") || o.command == QLatin1String("check")) {
+        if (rest.size() != 1 || (o.command == QLatin1String("check") && (!o.home.isEmpty() || !o.to.isEmpty()))
+            || !o.to.isEmpty())
+            return std::nullopt;
+        o.archive = QFileInfo(rest.first()).absoluteFilePath();
+    } else {
+        return std::nullopt;
+    }
+    return o;
+}
+
+// The backup folder of the settings row, read from the store of the data directory.
+QString settingsBackupFolder(const QString& dataDir)
+{
+    QString path;
+    const store::Location where = store::configuredLocation();
+    if (where.engine == store::Engine::Postgres || QFileInfo::exists(store::databasePath(dataDir))) {
+        const QString name = QStringLiteral("kelda-backup");
+        {
+            const QSqlDatabase db = store::open(dataDir, name, where);
+            path = store::scalar(db, QStringLiteral("SELECT BackupPath FROM Setup")).toString();
+        }
+        store::close(name);
+    }
+    return BackupFolder(path);
+}
+
+void serverNote()
+{
+    if (store::configuredLocation().engine == store::Engine::Postgres)
+        std::fprintf(stderr, "kelda-backup: 서버(PostgreSQL)의 자료는 서버의 도구(pg_dump, pg_restore)로 "
+                             "백업하고 복구하세요. 여기서는 자료 폴더의 파일만 다룹니다.\n");
+}
+
+int run(const Options& o)
+{
+    if (o.command == QLatin1String("check")) {
+        const ArchiveCheck c = CheckArchive(o.archive);
+        say(QStringLiteral("%1: 이상 없음 (%2개 파일, %3바이트%4)")
+                .arg(o.archive)
+                .arg(c.entries.size())
+                .arg(c.totalBytes)
+                .arg(c.hasDatabase ? QStringLiteral(", 자료 데이터베이스 포함") : QString()));
+        return 0;
+    }
+    if (!o.home.isEmpty()) {
+        if (!QFileInfo(o.home).isDir())
+            return fail(QStringLiteral("프로그램 폴더가 없습니다: %1").arg(o.home));
+        qputenv("KELDA_HOME", QFileInfo(o.home).absoluteFilePath().toLocal8Bit());
+    }
+    DataDir = AliasDataPath(QStringLiteral("Kelda"));
+    if (!QFileInfo(DataDir).isDir())
+        return fail(QStringLiteral("자료 폴더가 없습니다: %1").arg(DataDir));
+    serverNote();
+    if (o.command == QLatin1String("create")) {
+        const QString folder = o.to.isEmpty() ? settingsBackupFolder(DataDir) : QFileInfo(o.to).absoluteFilePath();
+        const BackupResult r = MakeBackupArchive({DataDir, folder, {}, Now()});
+        say(r.archivePath);
+        return 0;
+    }
+    // A restore replaces the files under a running program's feet: the program's own lock
+    // keeps both from running together.
+    SingleInstance instance(QStringLiteral("Kelda"));
+    if (!instance.acquire())
+        return fail(QStringLiteral("프로그램이 실행 중입니다. 프로그램을 끝낸 뒤에 복구하세요."));
+    const BackupResult safety = MakeBackupArchive({DataDir, settingsBackupFolder(DataDir), QStringLiteral("Auto_"), Now()});
+    say(safety.archivePath);
+    const RestoreResult r = RestoreArchive(o.archive, DataDir, {});
+    say(QStringLiteral("압축 풀기 완료 : %1").arg(r.files));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const std::optional<Options> options = parse(app.arguments().mid(1));
+    if (!options)
+        return usage();
+    try {
+        return run(*options);
+    } catch (const RestoredDataError& e) {
+        return fail(restoredDataMessage() + QStringLiteral(" (") + e.message() + QLatin1Char(')'));
+    } catch (const ArchiveError& e) {
+        return fail(e.message());
+    } catch (const StoreError& e) {
+        return fail(e.message());
+    } catch (const std::exception& e) {
+        return fail(QString::fromLocal8Bit(e.what()));
+    }
+}

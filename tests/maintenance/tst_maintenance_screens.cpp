@@ -1,0 +1,218 @@
+// The backup, restore and table repair screens opened through the screen registry on a real
+// store and driven by keys: Enter on the screen's button, the answers of the message boxes, the
+// archive chosen in the open dialog.
+#include "dialog_driver.h"
+#include "fixed_clock.h"
+#include "maintenance/backup.h"
+#include "maintenance/ui/frm_backup.h"
+#include "maintenance_support.h"
+#include "qtest_main.h"
+#include "staff/session.h"
+#include "store/create_db.h"
+#include "store_fixture.h"
+#include "widgets/screens.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QtTest>
+
+#include <memory>
+
+using namespace kelda;
+using namespace kelda::ui;
+using test::child;
+
+namespace {
+
+const QDateTime kAt(QDate(2031, 5, 6), QTime(14, 15, 16));
+
+// Saves what the screen shows when KELDA_SCREENSHOTS names a folder.
+void keepPicture(QWidget* screen, const char* name)
+{
+    const QString folder = qEnvironmentVariable("KELDA_SCREENSHOTS");
+    if (!folder.isEmpty())
+        screen->grab().save(QDir(folder).filePath(QString::fromLatin1(name) + QStringLiteral(".png")));
+}
+
+} // namespace
+
+class TestMaintenanceScreens : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<test::StoreFixture> f_;
+    std::unique_ptr<test::Messages> messages_;
+    std::unique_ptr<test::FixedClock> clock_;
+
+    QSqlDatabase db() { return f_->db(); }
+    void setBackupPath(const QString& path)
+    {
+        f_->dm().DbSetUp->edit();
+        f_->dm().DbSetUp->setValue(QStringLiteral("BackupPath"), path);
+        f_->dm().DbSetUp->post();
+    }
+    // Opens the screen by its name; the action runs on it once it shows.
+    void open(const char* name, const char* dialog, std::function<void(QWidget*)> action)
+    {
+        test::whenModal(QString::fromLatin1(dialog), std::move(action));
+        QVERIFY(openScreen(QString::fromLatin1(name), nullptr));
+    }
+    // Restores through the screen, choosing the archive in the open dialog.
+    void restoreThroughScreen(const QString& archive)
+    {
+        open("menuRestore", "FrmRestore", [&](QWidget* screen) {
+            QCOMPARE(screen->windowTitle(), QStringLiteral("자료 복구"));
+            test::whenModal(QStringLiteral("OpenDialog1"), [&](QWidget* dialog) {
+                // The file name typed where the open dialog takes it, Enter to open.
+                auto* name = child<QLineEdit>(dialog, "fileNameEdit");
+                name->setFocus();
+                name->setText(archive);
+                QTest::keyClick(name, Qt::Key_Return);
+            });
+            test::enter(screen); // "복구"
+            keepPicture(screen, "restore");
+            test::esc(screen);
+        });
+    }
+
+private slots:
+    void initTestCase() { registerAllScreens(); }
+    void init()
+    {
+        f_ = std::make_unique<test::StoreFixture>();
+        messages_ = std::make_unique<test::Messages>();
+        clock_ = std::make_unique<test::FixedClock>(kAt);
+        LoggedIn = true;
+    }
+    void cleanup()
+    {
+        test::endDialogs();
+        clock_.reset();
+        messages_.reset();
+        f_.reset();
+    }
+
+    void backupScreenMakesTheArchiveInADeepNewFolder()
+    {
+        const QString folder = f_->home().file(QStringLiteral("x/y/z"));
+        setBackupPath(folder);
+        QStringList listed;
+        int whole = -1;
+        QString path;
+        open("menuBackup", "FrmBackup", [&](QWidget* screen) {
+            QCOMPARE(screen->windowTitle(), QStringLiteral("자료저장"));
+            test::enter(screen); // "백업"
+            listed.clear();
+            auto* list = child<QListWidget>(screen, "lstFiles");
+            for (int i = 0; i < list->count(); ++i)
+                listed.append(list->item(i)->text());
+            whole = child<QProgressBar>(screen, "Gauge1")->value();
+            path = child<QLabel>(screen, "lblPath")->text();
+            QVERIFY(child<QPushButton>(screen, "btnBackup")->isEnabled());
+            keepPicture(screen, "backup");
+            test::esc(screen);
+        });
+        const QString archive = QDir(folder).filePath(QStringLiteral("310506_141516.zip"));
+        QCOMPARE(messages_->texts, QStringList{QStringLiteral("1 개의 파일을 압축하였습니다.")});
+        QCOMPARE(listed, QStringList{QStringLiteral("Kelda.db")});
+        QCOMPARE(whole, 100);
+        QCOMPARE(path, QDir::toNativeSeparators(archive));
+        QVERIFY(QFileInfo(archive).isFile());
+        QVERIFY(maintenance::CheckArchive(archive).hasDatabase);
+    }
+
+    void autoBackupRunsByItselfAndOffersTheEnd()
+    {
+        {
+            TFrmAutoBackup unshown;
+            QVERIFY(child<QPushButton>(&unshown, "btnEnd")->isHidden()); // until the work is done
+        }
+        QVERIFY(!QDir(maintenance::BackupFolder({})).exists());
+        QString status;
+        open("autoBackup", "FrmAutoBackup", [&](QWidget* screen) {
+            auto* end = child<QPushButton>(screen, "btnEnd");
+            QTRY_VERIFY(end->isVisible());
+            status = child<QLabel>(screen, "StatusBar1")->text();
+            keepPicture(screen, "auto_backup");
+            test::enter(screen); // "종료"
+        });
+        QCOMPARE(status, QStringLiteral(" 1 개의 파일을 압축하였습니다."));
+        QVERIFY(messages_->texts.isEmpty());
+        QVERIFY(QFileInfo::exists(f_->home().file(QStringLiteral("Backup/310506_141516.zip"))));
+    }
+
+    void restoreScreenBringsTheDataBackAfterASafetyArchive()
+    {
+        f_->sql(QStringLiteral("INSERT INTO Gomast (Gono, gName) VALUES ('00001', '김하나')"));
+        const QString before = test::dumpStore(db());
+        const QString folder = maintenance::BackupFolder({});
+        const QString archive =
+            maintenance::MakeBackupArchive({DataDir, folder, {}, kAt.addSecs(-3600)}).archivePath;
+        f_->sql(QStringLiteral("UPDATE Gomast SET gName = '바뀜'"));
+        f_->dm().DbGomast->refresh();
+
+        restoreThroughScreen(archive);
+        QCOMPARE(messages_->kinds.first(), MessageKind::Confirmation);
+        QCOMPARE(messages_->texts,
+                 (QStringList{QStringLiteral("기존의 사용중인 모든 자료가 삭제됩니다.\r\r복구 하시겠습니까?."),
+                              QStringLiteral("압축 풀기 완료 : 1")}));
+        QVERIFY(f_->dm().isConnected());
+        QCOMPARE(test::dumpStore(db()), before);
+        QCOMPARE(f_->dm().DbGomast->text(QStringLiteral("gName")), QStringLiteral("김하나"));
+        QVERIFY(QFileInfo::exists(QDir(folder).filePath(QStringLiteral("Auto_310506_141516.zip"))));
+        QVERIFY(LoggedIn);
+    }
+
+    void restoreAnsweredNoTouchesNothing()
+    {
+        messages_->answer = false;
+        open("menuRestore", "FrmRestore", [&](QWidget* screen) {
+            test::enter(screen);
+            test::esc(screen);
+        });
+        QCOMPARE(messages_->texts.size(), 1);
+        QVERIFY(!QDir(maintenance::BackupFolder({})).exists());
+    }
+
+    void damagedArchiveKeepsTheDataAndSkipsTheBackupAtClose()
+    {
+        f_->sql(QStringLiteral("INSERT INTO Gomast (Gono, gName) VALUES ('00001', '김하나')"));
+        const QString current = test::dumpStore(db());
+        const QString archive = f_->home().file(QStringLiteral("damaged.zip"));
+        QVERIFY(test::writeZip(archive, {{"Kelda.db", QByteArray(50000, char(0x42))}}));
+        f_->dm().DbGomast->refresh();
+
+        restoreThroughScreen(archive);
+        QCOMPARE(messages_->texts.last(), maintenance::restoredDataMessage());
+        QVERIFY(!LoggedIn);
+        QVERIFY(f_->dm().isConnected());
+        QCOMPARE(test::dumpStore(db()), current);
+        QCOMPARE(f_->dm().DbGomast->text(QStringLiteral("gName")), QStringLiteral("김하나"));
+    }
+
+    void tableRepairScreenRunsTheSeventeenTables()
+    {
+        QList<int> seen;
+        open("menuDataRebuild", "FrmDataRebuild", [&](QWidget* screen) {
+            QCOMPARE(screen->windowTitle(), QStringLiteral("데이터 정리"));
+            auto* gauge = child<QProgressBar>(screen, "Gauge1");
+            connect(gauge, &QProgressBar::valueChanged, screen, [&](int v) { seen.append(v); });
+            test::enter(screen); // "정리"
+            keepPicture(screen, "data_rebuild");
+            test::esc(screen);
+        });
+        QCOMPARE(messages_->texts, QStringList{QStringLiteral("완료되었습니다.")});
+        QCOMPARE(seen.size(), 17);
+        QCOMPARE(seen.last(), 17);
+        for (TableCursor* c : f_->dm().cursors())
+            QVERIFY(c->isOpen());
+    }
+};
+
+KELDA_QTEST_MAIN(TestMaintenanceScreens)
+#include "tst_maintenance_screens.moc"

@@ -1,0 +1,131 @@
+// kelda-backup run as a shop's scheduler runs it: archives made, checked and restored on a real
+// store in a program home of its own, and a restore refused while the program holds its lock.
+#include "platform/single_instance.h"
+#include "store/create_db.h"
+#include "store/store.h"
+#include "store_fixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace kelda;
+using namespace kelda::test;
+
+namespace {
+
+struct ToolResult {
+    int exitCode = -1;
+    QString out, err;
+};
+
+// The tool with its own runtime folder, so that only the lock this test takes counts.
+ToolResult backupTool(const QStringList& args, const QString& runtimeDir)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir);
+    env.remove(QStringLiteral("KELDA_HOME"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(KELDA_BINARY_DIR "/kelda-backup"), args);
+    ToolResult r;
+    if (!p.waitForStarted(10000) || !p.waitForFinished(120000)) {
+        ADD_FAILURE() << "kelda-backup did not run: " << p.errorString().toStdString();
+        return r;
+    }
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    r.err = QString::fromUtf8(p.readAllStandardError()).trimmed();
+    return r;
+}
+
+QString customerName(StoreFixture& s)
+{
+    return store::scalar(s.db(), QStringLiteral("SELECT gName FROM Gomast WHERE Gono = '00001'")).toString();
+}
+
+} // namespace
+
+TEST(BackupTool, CreateCheckAndRestoreWhileTheProgramIsClosed)
+{
+    QTemporaryDir runtime;
+    StoreFixture s;
+    s.sql(QStringLiteral("INSERT INTO Gomast (Gono, gName) VALUES ('00001', '김하나')"));
+    const QString home = s.home().path();
+    const QString to = s.home().file(QStringLiteral("nightly/backups"));
+
+    const ToolResult made = backupTool({QStringLiteral("create"), QStringLiteral("--home"), home, QStringLiteral("--to"), to},
+                                runtime.path());
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    EXPECT_TRUE(made.out.startsWith(to + QLatin1Char('/'))) << made.out.toStdString();
+    EXPECT_TRUE(made.out.endsWith(QStringLiteral(".zip")));
+    EXPECT_TRUE(QFileInfo(made.out).isFile());
+
+    const ToolResult checked = backupTool({QStringLiteral("check"), made.out}, runtime.path());
+    EXPECT_EQ(checked.exitCode, 0) << checked.err.toStdString();
+    EXPECT_EQ(checked.out.count(QLatin1Char('\n')), 0);
+
+    s.sql(QStringLiteral("UPDATE Gomast SET gName = '바뀜'"));
+    s.closeDm();
+    const ToolResult restored = backupTool({QStringLiteral("restore"), made.out, QStringLiteral("--home"), home}, runtime.path());
+    ASSERT_EQ(restored.exitCode, 0) << restored.err.toStdString();
+    EXPECT_TRUE(restored.out.endsWith(QStringLiteral("압축 풀기 완료 : 1"))) << restored.out.toStdString();
+    // The safety archive goes to the settings' backup folder (empty: the home's "Backup").
+    const QStringList safety = QDir(s.home().file(QStringLiteral("Backup"))).entryList({QStringLiteral("Auto_*.zip")});
+    EXPECT_EQ(safety.size(), 1);
+    s.openDm();
+    EXPECT_EQ(customerName(s), QStringLiteral("김하나"));
+}
+
+TEST(BackupTool, RefusalsEndWithOneLineAndExitCodeOne)
+{
+    QTemporaryDir runtime;
+    StoreFixture s;
+    s.sql(QStringLiteral("INSERT INTO Gomast (Gono, gName) VALUES ('00001', '김하나')"));
+    const QString home = s.home().path();
+    const QString garbage = s.home().file(QStringLiteral("garbage.zip"));
+    {
+        QFile f(garbage);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(3000, 'g'));
+    }
+    const ToolResult made = backupTool({QStringLiteral("create"), QStringLiteral("--home"), home}, runtime.path());
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    EXPECT_EQ(QFileInfo(made.out).path(), s.home().file(QStringLiteral("Backup")));
+    s.sql(QStringLiteral("UPDATE Gomast SET gName = '바뀜'"));
+
+    // While the program runs (its lock is held) a restore is refused.
+    const QByteArray runtimeBefore = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    {
+        SingleInstance program(QStringLiteral("Kelda"));
+        ASSERT_TRUE(program.acquire());
+        const ToolResult locked = backupTool({QStringLiteral("restore"), made.out, QStringLiteral("--home"), home}, runtime.path());
+        EXPECT_EQ(locked.exitCode, 1);
+        EXPECT_TRUE(locked.err.contains(QStringLiteral("실행 중"))) << locked.err.toStdString();
+    }
+    qputenv("XDG_RUNTIME_DIR", runtimeBefore);
+    const struct {
+        const char* what;
+        QStringList args;
+    } cases[] = {
+        {"no command", {}},
+        {"unknown command", {QStringLiteral("pack")}},
+        {"check without archive", {QStringLiteral("check")}},
+        {"not a zip", {QStringLiteral("check"), garbage}},
+        {"missing archive", {QStringLiteral("check"), s.home().file(QStringLiteral("none.zip"))}},
+        {"restore of a non-zip", {QStringLiteral("restore"), garbage, QStringLiteral("--home"), home}},
+        {"missing home", {QStringLiteral("create"), QStringLiteral("--home"), s.home().file(QStringLiteral("nowhere"))}},
+    };
+    for (const auto& c : cases) {
+        const ToolResult r = backupTool(c.args, runtime.path());
+        EXPECT_EQ(r.exitCode, 1) << c.what;
+        EXPECT_FALSE(r.err.isEmpty()) << c.what;
+        EXPECT_EQ(r.err.count(QLatin1Char('\n')), 0) << c.what << ": " << r.err.toStdString();
+    }
+    EXPECT_EQ(store::scalar(s.db(), QStringLiteral("SELECT gName FROM Gomast")).toString(), QStringLiteral("바뀜"));
+}
