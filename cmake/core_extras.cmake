@@ -24,3 +24,7 @@ cmake_language(DEFER CALL kelda_calendar_test_needs_tool)
 qt_add_resources(kelda_core "kelda_calendar_rules" PREFIX "/calendar"
   BASE ${CMAKE_CURRENT_SOURCE_DIR}/src/calendar/resources
   FILES ${CMAKE_CURRENT_SOURCE_DIR}/src/calendar/resources/holiday-rules.txt)
+
+# SMTP delivery of the customer mails.
+pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
+target_link_libraries(kelda_core PUBLIC PkgConfig::CURL)
