@@ -3,6 +3,7 @@
 // it accepts; saved mails are read back by Python's own e-mail parser.
 #include "messaging/email_run.h"
 #include "messaging/mail_message.h"
+#include "smtp_server.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,48 +17,11 @@
 #include <gtest/gtest.h>
 
 using namespace kelda::messaging;
+using kelda::test::kPassword;
+using kelda::test::kUser;
+using kelda::test::SmtpServer;
 
 namespace {
-
-const QString kUser = QStringLiteral("shop");
-const QString kPassword = QStringLiteral("s3cr3t-Pass!");
-
-class SmtpServer {
-public:
-    SmtpServer()
-    {
-        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process_.start(QStringLiteral("/usr/bin/python3"),
-                       {QStringLiteral(KELDA_FIXTURES_DIR "/smtp_server.py"), dir_.path(), kUser, kPassword});
-        while (process_.state() != QProcess::NotRunning && !process_.canReadLine())
-            process_.waitForReadyRead(1000);
-        const QByteArray line = process_.readLine().trimmed();
-        if (line.startsWith("PORT ")) port_ = line.mid(5).toInt();
-    }
-    ~SmtpServer()
-    {
-        process_.kill();
-        process_.waitForFinished();
-    }
-    int port() const { return port_; }
-    QString server() const { return QStringLiteral("127.0.0.1:%1").arg(port_); }
-    QJsonObject stats() const
-    {
-        QFile f(dir_.filePath(QStringLiteral("stats.json")));
-        f.open(QIODevice::ReadOnly);
-        return QJsonDocument::fromJson(f.readAll()).object();
-    }
-    QStringList saved() const
-    {
-        return QDir(dir_.path()).entryList({QStringLiteral("*.eml")}, QDir::Files, QDir::Name);
-    }
-    QString savedPath(const QString& recipient) const { return dir_.filePath(recipient + ".eml"); }
-
-private:
-    QTemporaryDir dir_;
-    QProcess process_;
-    int port_ = 0;
-};
 
 QJsonObject readMail(const QString& path)
 {

@@ -6,6 +6,7 @@
 #include "calendar/ui/calendar_screens.h"
 #include "cashbook/ui/cashbook_screens.h"
 #include "customers/ui/customer_screens.h"
+#include "messaging/ui/email_screens.h"
 #include "sales/ui/sales_screens.h"
 #include "staff/ui/frm_damdang.h"
 #include "staff/ui/frm_login.h"
@@ -48,6 +49,7 @@ void registerAllScreens()
     registerAnalysisScreens();
     registerSettlementScreens();
     registerCashbookScreens();
+    registerEmailScreens();
 
     // Named by the menu and by other screens, not built yet: asking for one says so.
     registerScreensToCome({
@@ -60,7 +62,6 @@ void registerAllScreens()
         QStringLiteral("oneCustomerSms"),  // text message to one customer
     });
     // The registration analysis hands its customers (analysis/recipients.h) to these.
-    registerScreenToCome(QStringLiteral("analysisEmail"), QStringLiteral("이메일 발송은 준비 중인 기능입니다."));
     registerScreenToCome(QStringLiteral("analysisSms"), QStringLiteral("크로샷 메세지 보내기는 준비 중인 기능입니다."));
     registerScreenToCome(QStringLiteral("analysisSurem"), QStringLiteral("슈어엠 문자 보내기는 준비 중인 기능입니다."));
     // Opened by the program itself: the shop is told what it would have got.
