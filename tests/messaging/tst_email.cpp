@@ -74,6 +74,11 @@ private slots:
             QCOMPARE(grid->item(1, 2)->text(), QStringLiteral("없음"));
             QCOMPARE(grid->item(2, 3)->text(), QStringLiteral("reject9@example.com"));
 
+            // Enter walks the one-line boxes, past the password to the buttons.
+            test::clickInto(w, "EditSubject");
+            QCOMPARE(test::enterWalk(w, QStringLiteral("edtPassword")),
+                     (QStringList{"edtContentType", "EditHeader", "EditFrom", "edtSmtp", "edtUserID", "edtPassword"}));
+
             test::retype(w, "edtSmtp", server.server());
             test::retype(w, "edtUserID", test::kUser);
             test::retype(w, "EditHeader", QStringLiteral("켈다 상점"));

@@ -4,6 +4,7 @@
 #include "platform/ini_file.h"
 #include "platform/program_home.h"
 #include "text/text_utils.h"
+#include "widgets/dialog_keys.h"
 #include "widgets/field_binder.h"
 #include "widgets/messages.h"
 
@@ -128,6 +129,8 @@ TFrmEmail::TFrmEmail(QWidget* parent) : QDialog(parent)
     layout->addLayout(bottom, 2);
     layout->addLayout(buttons);
     resize(1100, 760);
+    // Enter walks the one-line inputs; the memos keep Enter for their line breaks.
+    (new DialogKeys(this))->setOrder({subject_, contentType_, header_, from_, smtp_, userId_, password_});
 
     connect(readButton, &QPushButton::clicked, this, &TFrmEmail::btnReadClick);
     connect(allButton, &QPushButton::clicked, this, &TFrmEmail::btnAllSelectClick);
