@@ -43,6 +43,7 @@ TFrmEmail::TFrmEmail(QWidget* parent) : QDialog(parent)
     grid_ = named(new QTableWidget(0, 4, this), "AdvGrid");
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid_->verticalHeader()->hide();
+    grid_->horizontalHeader()->setStretchLastSection(true);
     auto* readButton = named(new QPushButton(QStringLiteral("명단 읽기"), this), "btnRead");
     auto* allButton = named(new QPushButton(QStringLiteral("모두선택"), this), "btnAllSelect");
     auto* noneButton = named(new QPushButton(QStringLiteral("선택해제"), this), "btnSelectCancel");
