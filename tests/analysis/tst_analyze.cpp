@@ -340,15 +340,19 @@ private slots:
         goTo(s, "gLevel");
         typeRange(s, "VIP", "VIP");
         // The e-mail screen gets the consenting VIP customers (the refusing one never).
-        menu(s, "mnuEmail");
-        QCOMPARE(messages_->texts, QStringList{"이메일 발송은 준비 중인 기능입니다."});
         QStringList handed;
-        for (const analysis::Recipient& r : analysis::HandedRecipients())
-            handed.append(r.gono);
+        whenModal("FrmEmail", [&](QWidget* w) {
+            QCOMPARE(w->windowTitle(), QStringLiteral("이메일 발송"));
+            for (const analysis::Recipient& r : analysis::HandedRecipients())
+                handed.append(r.gono);
+            qobject_cast<QDialog*>(w)->reject();
+        });
+        menu(s, "mnuEmail");
         QCOMPARE(handed, (QStringList{"0001", "0004"}));
+        QVERIFY(messages_->texts.isEmpty());
         child<QPushButton>(&s, "btnMessage")->click();
         menu(s, "mnuXroshot");
-        QCOMPARE(messages_->texts.size(), 3);
+        QCOMPARE(messages_->texts.size(), 2);
         QCOMPARE(messages_->texts.last(), QStringLiteral("크로샷 메세지 보내기는 준비 중인 기능입니다."));
 
         // Nobody to send to: no screen opens.
@@ -357,8 +361,8 @@ private slots:
         QCOMPARE(s.conditions().Count(), 2);
         QCOMPARE(grid(s)->model()->rowCount(), 1); // shown, but refuses mail
         QCOMPARE(test::modalsOpenedBy([&] { menu(s, "mnuLabel"); }), QStringList{});
-        menu(s, "mnuEmail");
-        QCOMPARE(messages_->texts.size(), 3);
+        QCOMPARE(test::modalsOpenedBy([&] { menu(s, "mnuEmail"); }), QStringList{});
+        QCOMPARE(messages_->texts.size(), 2);
     }
 
     void labelsFromTheHandOff()

@@ -1,0 +1,7 @@
+#pragma once
+
+namespace kelda::ui {
+
+void registerEmailScreens();
+
+} // namespace kelda::ui

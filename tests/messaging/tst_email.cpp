@@ -1,0 +1,123 @@
+// The e-mail screen as the analysis screen opens it: the handed customers read into the grid,
+// the account checked before anything goes out, a run against the local SMTP server to its end
+// message, and the account kept in Kelda.ini without the password.
+#include "analysis/recipients.h"
+#include "dialog_driver.h"
+#include "platform/ini_file.h"
+#include "platform/program_home.h"
+#include "qtest_main.h"
+#include "smtp_server.h"
+#include "temp_home.h"
+#include "widgets/screens.h"
+
+#include <QDialog>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include <memory>
+
+using namespace kelda;
+using kelda::test::child;
+using kelda::test::whenModal;
+
+class TestEmail : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<test::TempHome> home_;
+    std::unique_ptr<test::Messages> messages_;
+
+    static analysis::Recipient customer(const QString& name, const QString& email)
+    {
+        analysis::Recipient r;
+        r.gName = name;
+        r.email = email;
+        return r;
+    }
+
+private slots:
+    void init()
+    {
+        home_ = std::make_unique<test::TempHome>();
+        messages_ = std::make_unique<test::Messages>();
+        ui::registerAllScreens();
+    }
+
+    void cleanup()
+    {
+        test::endDialogs();
+        messages_.reset();
+        analysis::ClearHandedRecipients();
+        home_.reset();
+    }
+
+    void sendsToTheValidAddressesAndKeepsTheAccount()
+    {
+        test::SmtpServer server;
+        QVERIFY(server.port() > 0);
+        analysis::HandRecipients({customer(QStringLiteral("김철수"), QStringLiteral("kim@example.com")),
+                                  customer(QString(), QStringLiteral("lee@example.com")),
+                                  customer(QStringLiteral("박"), QStringLiteral("no-at-sign.example.com")),
+                                  customer(QStringLiteral("최"), QStringLiteral("choi@example.c")),
+                                  customer(QStringLiteral("정"), QStringLiteral("reject9@example.com"))});
+        bool ran = false;
+        whenModal("FrmEmail", [&](QWidget* w) {
+            ran = true;
+            QCOMPARE(w->windowTitle(), QStringLiteral("이메일 발송"));
+            child<QPushButton>(w, "btnRead")->click();
+            auto* grid = child<QTableWidget>(w, "AdvGrid");
+            QCOMPARE(grid->rowCount(), 3);
+            QCOMPARE(grid->item(1, 2)->text(), QStringLiteral("없음"));
+            QCOMPARE(grid->item(2, 3)->text(), QStringLiteral("reject9@example.com"));
+
+            // Enter walks the one-line boxes, past the password to the buttons.
+            test::clickInto(w, "EditSubject");
+            QCOMPARE(test::enterWalk(w, QStringLiteral("edtPassword")),
+                     (QStringList{"edtContentType", "EditHeader", "EditFrom", "edtSmtp", "edtUserID", "edtPassword"}));
+
+            test::retype(w, "edtSmtp", server.server());
+            test::retype(w, "edtUserID", test::kUser);
+            test::retype(w, "EditHeader", QStringLiteral("켈다 상점"));
+            test::retype(w, "EditFrom", QStringLiteral("shop@example.com"));
+            test::retype(w, "EditSubject", QStringLiteral("가을 할인"));
+            child<QPushButton>(w, "btnSend")->click();
+            QCOMPARE(messages_->texts, QStringList{QStringLiteral("SMTP 계정을 입력하세요.")});
+            QCOMPARE(server.stats()["sessions"].toInt(), 0);
+
+            test::retype(w, "edtPassword", test::kPassword);
+            child<QPushButton>(w, "btnSend")->click();
+            QVERIFY(!child<QPushButton>(w, "btnSend")->isEnabled());
+            QCOMPARE(child<QTreeWidget>(w, "ListView1")->topLevelItemCount(), 3);
+            QTRY_COMPARE_WITH_TIMEOUT(messages_->texts.size(), 2, 60000);
+            QCOMPARE(messages_->texts.last(), QStringLiteral("메일을 모두 발송 하였습니다.!"));
+            QVERIFY(child<QPushButton>(w, "btnSend")->isEnabled());
+            QStringList delivered = child<QPlainTextEdit>(w, "Memo1")->toPlainText().split('\n');
+            delivered.sort(); // the connections finish in any order
+            QCOMPARE(delivered, (QStringList{"kim@example.com", "lee@example.com"}));
+            QCOMPARE(child<QPlainTextEdit>(w, "Memo2")->toPlainText(),
+                     QStringLiteral("reject9@example.com[550-No such user here]"));
+            QVERIFY(!child<QPlainTextEdit>(w, "Memo5")->toPlainText().contains(test::kPassword));
+            child<QPushButton>(w, "Button1")->click();
+        });
+        QVERIFY(ui::openScreen(QStringLiteral("analysisEmail"), nullptr));
+        QVERIFY(ran);
+        QCOMPARE(server.saved().size(), 2);
+
+        IniFile ini(homeFile(QStringLiteral("Kelda.ini")));
+        QCOMPARE(ini.readString("SMTP", "0"), server.server());
+        QCOMPARE(ini.readString("SMTP", "1"), test::kUser);
+        QCOMPARE(ini.readString("SMTP", "2"), QStringLiteral("켈다 상점"));
+        QCOMPARE(ini.readString("SMTP", "3"), QStringLiteral("shop@example.com"));
+        QFile file(ini.path());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(!file.readAll().contains(test::kPassword.toUtf8()));
+        QVERIFY(analysis::HandedRecipients().isEmpty());
+    }
+};
+
+KELDA_QTEST_MAIN(TestEmail)
+#include "tst_email.moc"
