@@ -31,6 +31,7 @@
 #include <map>
 #include <memory>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace kelda;
@@ -216,6 +217,15 @@ int curlLoop(const QString& server, double* elapsed)
     return sent;
 }
 
+// The CPU time of this whole process (every thread) so far, in seconds.
+double processCpuSeconds()
+{
+    rusage use{};
+    getrusage(RUSAGE_SELF, &use);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(use.ru_utime) + seconds(use.ru_stime);
+}
+
 struct Figures {
     QJsonObject program, baseline;
     double programMs = 0, baselineMs = 0;
@@ -228,7 +238,7 @@ void BM_Mail1000Recipients(benchmark::State& state)
 {
     const int delayMs = static_cast<int>(state.range(0));
     Figures& fig = figures[delayMs];
-    std::vector<double> a, b, serverA, serverB;
+    std::vector<double> a, b, serverA, serverB, clientA, clientB;
     for (auto _ : state) {
         {
             Sink sink(delayMs);
@@ -236,7 +246,9 @@ void BM_Mail1000Recipients(benchmark::State& state)
                 state.SkipWithError("the SMTP server did not start");
                 return;
             }
+            const double cpu = processCpuSeconds();
             const ProgramResult r = programRun(sink.server());
+            clientA.push_back(processCpuSeconds() - cpu);
             fig.program = sink.settledStats();
             serverA.push_back(sink.cpuSeconds());
             if (r.ms < 0 || r.delivered != kRecipients || fig.program["messages"].toInt() != kRecipients) {
@@ -248,7 +260,9 @@ void BM_Mail1000Recipients(benchmark::State& state)
         {
             Sink sink(delayMs);
             double elapsed = 0;
+            const double cpu = processCpuSeconds();
             const int sent = curlLoop(sink.server(), &elapsed);
+            clientB.push_back(processCpuSeconds() - cpu);
             fig.baseline = sink.settledStats();
             serverB.push_back(sink.cpuSeconds());
             if (sent != kRecipients || fig.baseline["messages"].toInt() != kRecipients) {
@@ -264,10 +278,15 @@ void BM_Mail1000Recipients(benchmark::State& state)
     state.counters["mails_per_s"] = kRecipients / (m.program / 1000);
     state.counters["curl_mails_per_s"] = kRecipients / (m.baseline / 1000);
     // What the one-threaded server spent, to tell a busy server from a slow client.
-    std::sort(serverA.begin(), serverA.end());
-    std::sort(serverB.begin(), serverB.end());
-    state.counters["server_cpu_s"] = serverA[serverA.size() / 2];
-    state.counters["curl_server_cpu_s"] = serverB[serverB.size() / 2];
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    state.counters["server_cpu_s"] = median(serverA);
+    state.counters["curl_server_cpu_s"] = median(serverB);
+    // And what the sender spent (the program's run includes its untimed last second of waiting).
+    state.counters["client_cpu_s"] = median(clientA);
+    state.counters["curl_client_cpu_s"] = median(clientB);
 }
 // 0: the local server as it is; 5: as if it answered over a 5 ms link.
 BENCHMARK(BM_Mail1000Recipients)->Arg(0)->Arg(5)->Iterations(3)->Unit(benchmark::kSecond);
