@@ -1,13 +1,17 @@
 #include "analysis/report_query.h"
 
+#include "store/name_search.h"
 #include "store/schema.h"
 #include "store/sql_query.h"
 #include "store/store.h"
+#include "text/initials.h"
 
 #include <QHash>
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
+
+#include <algorithm>
 
 namespace kelda::analysis {
 
@@ -178,7 +182,16 @@ struct Bound {
     QVariantMap params;
 };
 
-// The conditions, each "(column >= :Ln) AND (column <= :Hn)", joined by the given words.
+// Text made of initial consonants only ("ㄱㅁ"): a bound on a name given that way is a bound
+// on the name's initials.
+bool initialsOnly(const QString& text)
+{
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return IsInitialConsonant(c); });
+}
+
+// The conditions, each "(column >= :Ln) AND (column <= :Hn)", joined by the given words. A range
+// on a name whose both bounds are initial consonants ("ㄱ" to "ㄴ") runs over the initials the
+// store keeps beside the name, the high bound taking every name whose initials begin with it.
 Bound conditionsSql(int kind, const TMyCollection& conditions, bool startWithWhere)
 {
     Bound b;
@@ -186,6 +199,10 @@ Bound conditionsSql(int kind, const TMyCollection& conditions, bool startWithWhe
         const TMyCollectionItem& item = conditions.Item(i);
         const RangeFilter& f = item.Filter;
         const QString column = knownColumn(kind, f.column);
+        const ReportColumn* reportCol = reportColumn(kind, f.column);
+        const QString initials = f.kind == ValueKind::Text && initialsOnly(f.low) && initialsOnly(f.high)
+                                     ? store::initialsColumnOf(reportCol->table, reportCol->name)
+                                     : QString();
         QVariant low = f.low;
         QVariant high = f.high;
         if (f.kind == ValueKind::Numeric) {
@@ -197,7 +214,11 @@ Bound conditionsSql(int kind, const TMyCollection& conditions, bool startWithWhe
         const QString l = QStringLiteral(":L%1").arg(i);
         const QString h = QStringLiteral(":H%1").arg(i);
         b.sql += (startWithWhere && i == 0) ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ");
-        b.sql += QStringLiteral("(%1 >= %2) AND (%1 <= %3)").arg(column, l, h);
+        if (initials.isEmpty())
+            b.sql += QStringLiteral("(%1 >= %2) AND (%1 <= %3)").arg(column, l, h);
+        else
+            b.sql += QStringLiteral("(%1 >= %2) AND (substr(%1, 1, %3) <= %4)")
+                         .arg(initials, l, QString::number(f.high.size()), h);
         b.params.insert(l, low);
         b.params.insert(h, high);
     }

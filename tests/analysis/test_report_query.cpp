@@ -7,6 +7,7 @@
 #include "store/dm.h"
 #include "store/store.h"
 #include "store_fixture.h"
+#include "text/initials.h"
 
 #include <gtest/gtest.h>
 
@@ -189,6 +190,34 @@ TEST_P(ReportQueryStores, TextRangeFromKimToKimHih)
         addCustomer(f, QString::number(i + 1).rightJustified(4, '0'), names[i]);
     EXPECT_EQ(run(0, conditions({range(0, "gName", QStringLiteral("김"), QStringLiteral("김힣"))})),
               (QStringList{"김", "김철수", "김힣"}));
+}
+
+// A name range given by initial consonants runs over the initials the store keeps, the high
+// bound taking every name that begins with it; a bound with a syllable stays a plain range.
+TEST_P(ReportQueryStores, NameRangeByInitialConsonants)
+{
+    StoreFixture f(GetParam());
+    const QStringList names{"강미숙", "김민서", "김민수", "김수민", "꽃님", "나영", "도윤", "Kim"};
+    for (int i = 0; i < names.size(); ++i)
+        f.sql("INSERT INTO Gomast (Gono, gName, gNameCho, gLevel, Dmyn, Dmto) VALUES (?, ?, ?, '실버', '허용', '자택')",
+              {QString::number(i + 1).rightJustified(4, '0'), names[i], NameInitials(names[i])});
+    const struct {
+        const char* low;
+        const char* high;
+        QStringList want;
+    } cases[] = {
+        {"ㄱㅁ", "ㄱㅁ", {"강미숙", "김민서", "김민수"}},
+        {"ㄱㅅ", "ㄱㅅ", {"김수민"}},
+        {"ㄱ", "ㄱ", {"강미숙", "김민서", "김민수", "김수민"}},
+        {"ㄱ", "ㄴ", {"강미숙", "김민서", "김민수", "김수민", "꽃님", "나영"}},
+        {"ㄲ", "ㄲ", {"꽃님"}},
+        // A syllable in a bound: the names themselves are compared, as before.
+        {"ㄱ", "김힣", {"강미숙", "김민서", "김민수", "김수민"}},
+        {"김", "김힣", {"김민서", "김민수", "김수민"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(run(0, conditions({range(0, "gName", QString::fromUtf8(c.low), QString::fromUtf8(c.high))})), c.want)
+            << c.low << " " << c.high;
 }
 
 TEST_P(ReportQueryStores, TypedTextIsOnlyEverAValue)
