@@ -66,6 +66,11 @@ int onProtocol(CURL*, curl_infotype type, char* data, size_t size, void* user)
         }
         talk->lastCommand = upper.startsWith("MAIL FROM") ? "MAIL"
                           : upper.startsWith("RCPT TO") ? "RCPT" : upper.left(4);
+        if (talk->lastCommand == "MAIL" && !talk->greeted) {
+            // The slot's connection was open from its last mail: no greeting this time.
+            talk->greeted = true;
+            talk->post([kit, slot] { emit kit->OnEmailConnected(slot); });
+        }
         line = "> " + line;
     } else {
         if (line.startsWith('4') || line.startsWith('5')) talk->errorReply = line;
@@ -107,6 +112,17 @@ int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 
 } // namespace
 
+struct TEmailServer::Connection {
+    CURL* curl = curl_easy_init();
+    Connection() = default;
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+    ~Connection()
+    {
+        if (curl) curl_easy_cleanup(curl); // says QUIT on an open connection
+    }
+};
+
 TEmailServer::TEmailServer(QObject* parent) : QObject(parent)
 {
     static std::once_flag once;
@@ -118,6 +134,7 @@ TEmailServer::~TEmailServer()
 {
     for (Slot& s : slots_)
         if (s.abort) s.abort->store(true);
+    closeConnections();
     pool_.waitForDone();
 }
 
@@ -128,6 +145,7 @@ QString TEmailServer::start(int count)
     if (BuildMail(content_, QStringLiteral("check@localhost"), &error).isEmpty()) return error;
     for (Slot& s : slots_)
         if (s.abort) s.abort->store(true);
+    closeConnections();
     slots_.assign(static_cast<size_t>(std::clamp(count, 0, kMaxConnections)), Slot{});
     for (Slot& s : slots_) s.tick = std::make_shared<std::atomic_int>(0);
     stopping_ = false;
@@ -159,6 +177,7 @@ void TEmailServer::sendOn(int slot, const QString& address)
     if (!started_ || stopping_ || slot < 0 || static_cast<size_t>(slot) >= slots_.size()) return;
     Slot& s = slots_[static_cast<size_t>(slot)];
     if (s.abort) s.abort->store(true);
+    if (s.busy || !s.connection) s.connection = std::make_shared<Connection>(); // never two tasks on one
     if (s.address == address && s.generation > 0) ++s.retry;
     s.address = address;
     s.busy = true;
@@ -166,27 +185,29 @@ void TEmailServer::sendOn(int slot, const QString& address)
     const quint64 generation = ++s.generation;
     const auto abort = s.abort;
     const auto tick = s.tick;
+    const auto connection = s.connection;
     ++running_;
     const Settings settings{account_, content_.senderAddress, caFile_, timeoutSeconds_};
-    pool_.start([this, slot, generation, address, abort, tick, content = content_, settings] {
+    pool_.start([this, slot, generation, address, abort, tick, connection, content = content_, settings] {
         QString error;
         const QByteArray mail = BuildMail(content, address, &error);
         Outcome outcome = mail.isEmpty() ? Outcome{kNetworkErrorBase, error}
-                                         : deliver(settings, slot, generation, address, mail, abort, tick);
+                                         : deliver(settings, *connection, slot, generation, address, mail, abort, tick);
         QMetaObject::invokeMethod(this, [this, slot, generation, address, outcome] {
             finished(slot, generation, address, outcome);
         }, Qt::QueuedConnection);
     });
 }
 
-TEmailServer::Outcome TEmailServer::deliver(const Settings& settings, int slot, quint64 generation, const QString& address,
-                                            const QByteArray& mail,
+TEmailServer::Outcome TEmailServer::deliver(const Settings& settings, Connection& connection, int slot,
+                                            quint64 generation, const QString& address, const QByteArray& mail,
                                             const std::shared_ptr<std::atomic_bool>& abort,
                                             const std::shared_ptr<std::atomic_int>& tick)
 {
     if (abort->load()) return {kNetworkErrorBase + CURLE_ABORTED_BY_CALLBACK, {}};
-    CURL* curl = curl_easy_init();
+    CURL* curl = connection.curl;
     if (!curl) return {kNetworkErrorBase + CURLE_FAILED_INIT, {}};
+    curl_easy_reset(curl); // the options of the last mail go; its open connection stays
     Talk talk;
     talk.kit = this;
     talk.slot = slot;
@@ -233,8 +254,10 @@ TEmailServer::Outcome TEmailServer::deliver(const Settings& settings, int slot, 
     const CURLcode rc = curl_easy_perform(curl);
     long reply = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply);
+    // The options point into this frame (log, error buffer, recipients, mail): none may outlive
+    // it, also not for the QUIT said when the connection closes later.
+    curl_easy_reset(curl);
     curl_slist_free_all(rcpt);
-    curl_easy_cleanup(curl);
 
     if (rc == CURLE_OK) return {};
     if (reply >= 400 && rc != CURLE_ABORTED_BY_CALLBACK) {
@@ -289,6 +312,7 @@ void TEmailServer::resetSlot(int slot)
     Slot& s = slots_[static_cast<size_t>(slot)];
     if (s.abort) s.abort->store(true);
     ++s.generation;
+    if (s.busy) s.connection.reset(); // a task may still use it; an idle one serves the next address
     s.busy = false;
     s.retry = 0;
     s.address.clear();
@@ -304,7 +328,15 @@ void TEmailServer::stop()
         s.busy = false;
         s.address.clear();
     }
+    closeConnections();
     checkFinished();
+}
+
+void TEmailServer::closeConnections()
+{
+    // Saying QUIT waits for the server: on a worker, never on the window's thread.
+    for (Slot& s : slots_)
+        if (s.connection) pool_.start([connection = std::move(s.connection)] {});
 }
 
 void TEmailServer::checkFinished()

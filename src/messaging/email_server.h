@@ -67,7 +67,12 @@ signals:
     void OnFinished();
 
 private:
+    // One libcurl handle per slot keeps its connection open from one address to the next: the
+    // greeting, EHLO and AUTH LOGIN are paid once a slot, not once a mail. A task in flight
+    // holds its own reference, so a slot that moves on while it runs takes a fresh handle.
+    struct Connection;
     struct Slot {
+        std::shared_ptr<Connection> connection;
         std::shared_ptr<std::atomic_bool> abort;
         std::shared_ptr<std::atomic_int> tick;
         QString address;
@@ -85,13 +90,14 @@ private:
         QString caFile;
         int timeoutSeconds = 200;
     };
-    Outcome deliver(const Settings& settings, int slot, quint64 generation, const QString& address,
-                    const QByteArray& mail,
+    Outcome deliver(const Settings& settings, Connection& connection, int slot, quint64 generation,
+                    const QString& address, const QByteArray& mail,
                     const std::shared_ptr<std::atomic_bool>& abort,
                     const std::shared_ptr<std::atomic_int>& tick);
     void post(int slot, quint64 generation, std::function<void()> what);
     void finished(int slot, quint64 generation, const QString& address, Outcome outcome);
     void checkFinished();
+    void closeConnections();
 
     SmtpAccount account_;
     MailContent content_;

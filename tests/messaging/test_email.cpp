@@ -196,6 +196,9 @@ TEST(EmailRun, FiftyRecipientsOverTwentyConnectionsWithRefusalsRetriesAndADrop)
     const QJsonObject stats = server.stats();
     EXPECT_LE(stats["max_open"].toInt(), 20);
     EXPECT_GT(stats["max_open"].toInt(), 1);
+    // A slot's connection carries its next addresses: a session a slot, plus one after each
+    // refusal, deferral or drop (a failed mail closes its connection), never one a mail.
+    EXPECT_LE(stats["sessions"].toInt(), 20 + 3);
     EXPECT_EQ(run.failed(), QStringList({QStringLiteral("reject1@example.com[550-No such user here]")}));
     EXPECT_EQ(run.delivered().size(), 49);
     EXPECT_EQ(server.saved().size(), 49);
