@@ -1,6 +1,6 @@
 // A customer mailing of 1,000 recipients to a local SMTP server (aiosmtpd on 127.0.0.1, AUTH
 // LOGIN, every recipient accepted, nothing written to disk) as the e-mail screen sends it: the
-// mailing run over up to 20 connections, one session per mail. The baseline, in the same run,
+// mailing run over up to 20 connections, each kept for its slot's next mails. The baseline, in the same run,
 // is the plain way: one libcurl handle reused for all 1,000 mails over one connection, the
 // same AUTH and the same message bytes from the same builder. Run twice: against the local
 // server as it is, and with its replies held back 5 ms, as a server across a network answers.
