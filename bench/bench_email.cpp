@@ -55,8 +55,8 @@ public:
     {
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process_.start(QStringLiteral("/usr/bin/python3"),
-                       {QStringLiteral(KELDA_SOURCE_DIR "/bench/support/smtp_sink.py"), statsPath(), kUser, kPassword,
-                        QString::number(delayMs)});
+                       {QStringLiteral(KELDA_SOURCE_DIR "/tests/fixtures/smtp_server.py"), dir_.path(), kUser, kPassword,
+                        QStringLiteral("--count-only"), QStringLiteral("--delay-ms"), QString::number(delayMs)});
         while (process_.state() != QProcess::NotRunning && !process_.canReadLine())
             process_.waitForReadyRead(1000);
         const QByteArray line = process_.readLine().trimmed();
