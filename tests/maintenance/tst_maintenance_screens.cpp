@@ -152,7 +152,7 @@ private slots:
         const QString before = test::dumpStore(db());
         const QString folder = maintenance::BackupFolder({});
         const QString archive =
-            maintenance::MakeBackupArchive({DataDir, folder, {}, kAt.addSecs(-3600)}).archivePath;
+            maintenance::MakeBackupArchive({DataDir, folder, {}, kAt.addSecs(-3600), {}}).archivePath;
         f_->sql(QStringLiteral("UPDATE Gomast SET gName = '바뀜'"));
         f_->dm().DbGomast->refresh();
 

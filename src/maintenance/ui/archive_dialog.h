@@ -57,6 +57,7 @@ protected:
 
 private:
     bool working_ = false;
+    bool stopAsked_ = false; // Esc or closing during the work
 };
 
 } // namespace kelda::ui
