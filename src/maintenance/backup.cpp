@@ -508,8 +508,6 @@ RestoreResult RestoreArchive(const QString& archivePath, const QString& dataDir,
         try {
             say(progress, QStringLiteral(" 서버(PostgreSQL)에 자료를 복구하는 중입니다..."));
             LoadServerDump(where, staging.filePath(serverDumpName()), staged.dumpTables, progress);
-            if (progress.fileDone)
-                progress.fileDone(serverDumpName());
         } catch (...) {
             say(progress, QString());
             reopen();

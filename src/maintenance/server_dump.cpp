@@ -153,10 +153,12 @@ void sayStatus(const ArchiveProgress& p, const QString& text)
         p.status(text);
 }
 
+// The dump is the one file of the work: both bars show the tables done.
 void showBars(const ArchiveProgress& p, int done, int total)
 {
+    const int percent = int(std::lround(100.0 * std::min(done, total) / std::max(total, 1)));
     if (p.bars)
-        p.bars(int(std::lround(100.0 * std::min(done, total) / std::max(total, 1))), 0);
+        p.bars(percent, percent);
 }
 
 } // namespace
