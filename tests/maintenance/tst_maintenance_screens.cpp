@@ -81,6 +81,17 @@ class TestMaintenanceScreens : public QObject {
         });
     }
 
+    // After a restore through the screen: asked, told, and the store as it was at the backup.
+    void checkRestored(const QString& before)
+    {
+        QCOMPARE(messages_->texts,
+                 (QStringList{QStringLiteral("기존의 사용중인 모든 자료가 삭제됩니다.\r\r복구 하시겠습니까?."),
+                              QStringLiteral("압축 풀기 완료 : 1")}));
+        QVERIFY(f_->dm().isConnected());
+        QCOMPARE(test::dumpStore(db()), before);
+        QCOMPARE(f_->dm().DbGomast->text(QStringLiteral("gName")), QStringLiteral("김하나"));
+    }
+
 private slots:
     void initTestCase() { registerAllScreens(); }
     void init()
@@ -159,12 +170,7 @@ private slots:
 
         restoreThroughScreen(archive);
         QCOMPARE(messages_->kinds.first(), MessageKind::Confirmation);
-        QCOMPARE(messages_->texts,
-                 (QStringList{QStringLiteral("기존의 사용중인 모든 자료가 삭제됩니다.\r\r복구 하시겠습니까?."),
-                              QStringLiteral("압축 풀기 완료 : 1")}));
-        QVERIFY(f_->dm().isConnected());
-        QCOMPARE(test::dumpStore(db()), before);
-        QCOMPARE(f_->dm().DbGomast->text(QStringLiteral("gName")), QStringLiteral("김하나"));
+        checkRestored(before);
         QVERIFY(QFileInfo::exists(QDir(folder).filePath(QStringLiteral("Auto_310506_141516.zip"))));
         QVERIFY(LoggedIn);
     }
@@ -226,12 +232,7 @@ private slots:
         f_->dm().DbGomast->refresh();
         messages_->texts.clear();
         restoreThroughScreen(archive);
-        QCOMPARE(messages_->texts,
-                 (QStringList{QStringLiteral("기존의 사용중인 모든 자료가 삭제됩니다.\r\r복구 하시겠습니까?."),
-                              QStringLiteral("압축 풀기 완료 : 1")}));
-        QVERIFY(f_->dm().isConnected());
-        QCOMPARE(test::dumpStore(db()), before);
-        QCOMPARE(f_->dm().DbGomast->text(QStringLiteral("gName")), QStringLiteral("김하나"));
+        checkRestored(before);
         QVERIFY(maintenance::CheckArchive(QDir(folder).filePath(QStringLiteral("Auto_310506_141516.zip"))).hasServerDump);
         QVERIFY(LoggedIn);
     }
