@@ -21,6 +21,7 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -235,6 +236,39 @@ private slots:
         checkRestored(before);
         QVERIFY(maintenance::CheckArchive(QDir(folder).filePath(QStringLiteral("Auto_310506_141516.zip"))).hasServerDump);
         QVERIFY(LoggedIn);
+    }
+
+    void serverBackupStoppedWithEscLeavesNoArchive()
+    {
+        f_.reset();
+        f_ = std::make_unique<test::StoreFixture>(test::Backend::Postgres);
+        bool stillOpen = false;
+        open("menuBackup", "FrmBackup", [&](QWidget* screen) {
+            // Esc as soon as the work first lets the window answer.
+            QTimer::singleShot(0, screen, [screen] { test::esc(screen); });
+            test::enter(screen); // "백업"
+            stillOpen = screen->isVisible();
+            test::esc(screen);
+        });
+        QVERIFY(stillOpen); // Esc stops the work; it does not close the screen under it
+        QCOMPARE(messages_->texts, QStringList{QStringLiteral("백업을 중지하였습니다.")});
+        QVERIFY(QDir(maintenance::BackupFolder({})).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+    }
+
+    void serverAutoBackupRunsOnItsOwn()
+    {
+        f_.reset();
+        f_ = std::make_unique<test::StoreFixture>(test::Backend::Postgres);
+        QString status;
+        open("autoBackup", "FrmAutoBackup", [&](QWidget* screen) {
+            auto* end = child<QPushButton>(screen, "btnEnd");
+            QTRY_VERIFY_WITH_TIMEOUT(end->isVisible(), 60000);
+            status = child<QLabel>(screen, "StatusBar1")->text();
+            test::enter(screen); // "종료"
+        });
+        QCOMPARE(status, QStringLiteral(" 1 개의 파일을 압축하였습니다."));
+        QVERIFY(messages_->texts.isEmpty());
+        QVERIFY(maintenance::CheckArchive(f_->home().file(QStringLiteral("Backup/310506_141516.zip"))).hasServerDump);
     }
 
     void serverThatDoesNotAnswerIsShownAndNoArchiveMade()
