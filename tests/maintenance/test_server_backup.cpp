@@ -120,8 +120,16 @@ TEST(ServerBackup, DumpRestoredGivesBackEveryTableAndTheFilesBesideIt)
     writeFile(QDir(DataDir).filePath(QStringLiteral("memo.txt")), "after");
     ASSERT_NE(dumpStore(s.db()), before);
 
-    const RestoreResult r = RestoreArchive(made.archivePath, DataDir, dmHooks(s.dm()));
-    EXPECT_EQ(r.files, 2);
+    // Another counter stays connected (with its own work tables) through the restore.
+    const QString counter = QStringLiteral("other counter");
+    {
+        const QSqlDatabase other = store::open(DataDir, counter);
+        const RestoreResult r = RestoreArchive(made.archivePath, DataDir, dmHooks(s.dm()));
+        EXPECT_EQ(r.files, 2);
+        EXPECT_EQ(store::scalar(other, QStringLiteral("SELECT gName FROM Gomast WHERE Gono = '00001'")).toString(),
+                  QStringLiteral("김하나"));
+    }
+    store::close(counter);
     EXPECT_TRUE(s.dm().isConnected());
     EXPECT_EQ(dumpStore(s.db()), before);
     EXPECT_EQ(readFile(QDir(DataDir).filePath(QStringLiteral("memo.txt"))), "before");
