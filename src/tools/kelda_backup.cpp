@@ -1,5 +1,6 @@
 // kelda-backup: the backup archives of the program on the command line, for backups scheduled
-// while the program is closed (cron, Task Scheduler). The same code as the screens.
+// while the program is closed (cron, Task Scheduler). The same code as the screens: a store on
+// a PostgreSQL server goes through its dump, with the tools of the server's version.
 //   kelda-backup create [--home DIR] [--to FOLDER]   writes an archive, prints its path
 //   kelda-backup restore ARCHIVE [--home DIR]        safety archive first, then the restore
 //   kelda-backup check ARCHIVE                       verifies an archive, touches no data
