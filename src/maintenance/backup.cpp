@@ -430,9 +430,21 @@ struct Staged {
     int dumpTables = 0; // tables with data in the server dump
 };
 
-// Extracts and checks; throws before the data directory sees any change.
+// An archive of one kind of store is refused by the other, before anything is extracted.
+void refuseOtherKind(bool serverStore, const Staged& staged)
+{
+    if (serverStore && staged.hasDatabase)
+        throw ArchiveError(QStringLiteral("이 압축 파일은 파일(SQLite) 자료의 백업입니다. 서버(PostgreSQL) 자료에는 복구할 수 없습니다."
+                                          "\r\r서버로 옮기려면 kelda-migrate를 쓰세요."));
+    if (!serverStore && staged.hasServerDump)
+        throw ArchiveError(QStringLiteral("이 압축 파일은 서버(PostgreSQL) 자료의 백업입니다. 파일(SQLite) 자료에는 복구할 수 "
+                                          "없습니다.\r\r서버 모드(Kelda.ini의 [Store])에서 복구하세요."));
+}
+
+// Extracts and checks; throws before the data directory sees any change. serverStore: the kind
+// of store the archive is to replace; empty for a check alone.
 Staged stageArchive(const QString& archivePath, const QString& staging, const QString& database,
-                    const ExtractLimits& bounds, const ArchiveProgress& progress)
+                    const ExtractLimits& bounds, const ArchiveProgress& progress, std::optional<bool> serverStore)
 {
     if (!QFileInfo(archivePath).isFile())
         throw ArchiveError(QStringLiteral("압축 파일이 없습니다.\r\r%1").arg(archivePath));
@@ -443,7 +455,6 @@ Staged stageArchive(const QString& archivePath, const QString& staging, const QS
         limits.maxTotalBytes = std::min(limits.maxTotalBytes, free);
     Staged staged;
     const QList<Entry> entries = listEntries(za.get(), archivePath, limits, &staged.total);
-    extractEntries(za.get(), archivePath, entries, staging, staged.total, progress);
     for (const Entry& e : entries) {
         staged.entries.append(e.name);
         staged.hasDatabase = staged.hasDatabase || e.name == database;
@@ -451,6 +462,9 @@ Staged stageArchive(const QString& archivePath, const QString& staging, const QS
     }
     if (staged.hasDatabase && staged.hasServerDump)
         throw RestoredDataError(QStringLiteral("압축 파일에 파일 자료와 서버 자료가 함께 들어 있습니다."));
+    if (serverStore)
+        refuseOtherKind(*serverStore, staged);
+    extractEntries(za.get(), archivePath, entries, staging, staged.total, progress);
     if (staged.hasServerDump)
         staged.dumpTables = CheckServerDump(QDir(staging).filePath(serverDumpName()));
     if (staged.hasDatabase) {
@@ -469,7 +483,7 @@ ArchiveCheck CheckArchive(const QString& archivePath, const ExtractLimits& limit
     if (!staging.isValid())
         throw ArchiveError(staging.errorString());
     const QString database = databaseName(QStringLiteral("."));
-    const Staged staged = stageArchive(archivePath, staging.path(), database, limits, {});
+    const Staged staged = stageArchive(archivePath, staging.path(), database, limits, {}, std::nullopt);
     return {staged.entries, staged.total, staged.hasDatabase, staged.hasServerDump};
 }
 
@@ -482,16 +496,10 @@ RestoreResult RestoreArchive(const QString& archivePath, const QString& dataDir,
     if (!staging.isValid())
         throw ArchiveError(QStringLiteral("%1: %2").arg(dataDir, staging.errorString()));
     const QString database = databaseName(dataDir);
-    const Staged staged = stageArchive(archivePath, staging.path(), database, limits, progress);
-    say(progress, QString());
     const store::Location where = store.location ? *store.location : configuredStore();
-    const bool server = where.engine == store::Engine::Postgres;
-    if (server && staged.hasDatabase)
-        throw ArchiveError(QStringLiteral("이 압축 파일은 파일(SQLite) 자료의 백업입니다. 서버(PostgreSQL) 자료에는 복구할 수 없습니다."
-                                          "\r\r서버로 옮기려면 kelda-migrate를 쓰세요."));
-    if (!server && staged.hasServerDump)
-        throw ArchiveError(QStringLiteral("이 압축 파일은 서버(PostgreSQL) 자료의 백업입니다. 파일(SQLite) 자료에는 복구할 수 "
-                                          "없습니다.\r\r서버 모드(Kelda.ini의 [Store])에서 복구하세요."));
+    const Staged staged =
+        stageArchive(archivePath, staging.path(), database, limits, progress, where.engine == store::Engine::Postgres);
+    say(progress, QString());
 
     if (store.disconnect)
         store.disconnect();

@@ -26,6 +26,12 @@ public:
     ToolStopped() : ArchiveError(QString()) {}
 };
 
+// The tool is not there or cannot run: nothing was read.
+class ToolMissing : public ArchiveError {
+public:
+    using ArchiveError::ArchiveError;
+};
+
 // The tool's own lines that say what went wrong (errors with their details and hints, and the
 // indented lines that continue them); the tool's progress lines are left out.
 class ToolErrors {
@@ -70,7 +76,7 @@ QByteArray runTool(const ServerCommand& command, const QString& failure, const A
     p.setStandardInputFile(QProcess::nullDevice()); // never a password prompt
     p.start();
     if (!p.waitForStarted(-1))
-        throw ArchiveError(QStringLiteral("%1 프로그램을 실행할 수 없습니다. PostgreSQL 클라이언트 도구(pg_dump, pg_restore)가 "
+        throw ToolMissing(QStringLiteral("%1 프로그램을 실행할 수 없습니다. PostgreSQL 클라이언트 도구(pg_dump, pg_restore)가 "
                                           "설치되어 있는지 확인하세요.\r\r%2")
                                .arg(toolName(command.program), command.program));
     ToolErrors errors;
@@ -222,6 +228,8 @@ int CheckServerDump(const QString& dumpFile, const ServerTools& tools)
     QByteArray contents;
     try {
         contents = runTool(list, QStringLiteral("서버 자료(pg_dump)를 읽을 수 없습니다."), {}, {}, {});
+    } catch (const ToolMissing&) {
+        throw;
     } catch (const ArchiveError& e) {
         throw RestoredDataError(e.message());
     }

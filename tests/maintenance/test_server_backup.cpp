@@ -360,3 +360,27 @@ TEST(ServerBackup, ThePasswordIsNeverOnACommandLineNorShown)
     EXPECT_FALSE(shown.texts.join(QLatin1Char('\n')).contains(server.password));
     EXPECT_FALSE(readFile(archive).contains(server.password.toUtf8()));
 }
+
+TEST(ServerBackup, MissingRestoreToolIsSaidAsSuchAndChangesNothing)
+{
+    StoreFixture s(Backend::Postgres);
+    fillShop(s);
+    const QString archive = backup(s.home().file(QStringLiteral("Backup"))).archivePath;
+    s.sql(QStringLiteral("UPDATE Gomast SET gName = '바뀜'"));
+    const QString changed = dumpStore(s.db());
+    IniFile(s.home().file(QStringLiteral("Kelda.ini"))).writeString(QStringLiteral("Store"), QStringLiteral("Tools"),
+                                                                    s.home().file(QStringLiteral("none")));
+    for (const auto& run : std::initializer_list<std::function<void()>>{
+             [&] { CheckArchive(archive); }, [&] { RestoreArchive(archive, DataDir, dmHooks(s.dm())); }}) {
+        try {
+            run();
+            ADD_FAILURE() << "ran without the tool";
+        } catch (const RestoredDataError& e) {
+            ADD_FAILURE() << "a sound archive called damaged: " << e.message().toStdString();
+        } catch (const ArchiveError& e) {
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("pg_restore 프로그램을 실행할 수 없습니다."))) << e.message().toStdString();
+        }
+    }
+    EXPECT_TRUE(s.dm().isConnected());
+    EXPECT_EQ(dumpStore(s.db()), changed);
+}
