@@ -1,5 +1,6 @@
 #include "maintenance/backup.h"
 
+#include "maintenance/server_dump.h"
 #include "maintenance/sqlite_snapshot.h"
 #include "platform/program_home.h"
 #include "platform/recycle_bin.h"
@@ -131,6 +132,7 @@ struct Member {
     QString source; // the file read into it
     QDateTime date;
     qint64 size = 0;
+    bool compressed = false; // its content is compressed already
 };
 
 // Writes the members into a new archive at partPath; the caller renames it into place.
@@ -157,7 +159,7 @@ void writeArchive(const QString& partPath, const QList<Member>& members, const A
             zip_source_free(src);
             throw ArchiveError(QStringLiteral("%1: %2").arg(m.name, QString::fromLocal8Bit(zip_strerror(za.get()))));
         }
-        const zip_int32_t method = StoredWithoutCompression(m.name) ? ZIP_CM_STORE : ZIP_CM_DEFLATE;
+        const zip_int32_t method = m.compressed || StoredWithoutCompression(m.name) ? ZIP_CM_STORE : ZIP_CM_DEFLATE;
         if (zip_set_file_compression(za.get(), zip_uint64_t(index), method, 0) != 0
             || zip_file_set_mtime(za.get(), zip_uint64_t(index), time_t(m.date.toSecsSinceEpoch()), 0) != 0)
             throw ArchiveError(QStringLiteral("%1: %2").arg(m.name, QString::fromLocal8Bit(zip_strerror(za.get()))));
@@ -179,6 +181,15 @@ void writeArchive(const QString& partPath, const QList<Member>& members, const A
 QString restoredDataMessage()
 {
     return QStringLiteral("복구한 자료에 문제가 있거나, 프로그램 버전과 맞지 않습니다.\r\r구입처에 문의하세요");
+}
+
+store::Location configuredStore()
+{
+    try {
+        return store::configuredLocation();
+    } catch (const StoreError& e) {
+        throw ArchiveError(e.message());
+    }
 }
 
 QString BackupFolder(const QString& backupPath)
@@ -228,11 +239,25 @@ BackupResult MakeBackupArchive(const BackupRequest& request, const ArchiveProgre
         if (!work.isValid())
             throw ArchiveError(cannotMake);
         const QString database = databaseName(request.dataDir);
+        const store::Location where = request.store ? *request.store : configuredStore();
+        const bool server = where.engine == store::Engine::Postgres;
         QList<Member> members;
+        if (server) {
+            const QString dump = serverDumpName();
+            say(progress, storing(dump));
+            const QString target = work.filePath(dump);
+            DumpServerStore(where, target, progress);
+            const QFileInfo made(target);
+            members.append({dump, target, made.lastModified(), made.size(), true});
+        }
         const QFileInfoList files = QDir(request.dataDir).entryInfoList(
             QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
         for (const QFileInfo& f : files) {
             if (isJournalOf(f.fileName(), database))
+                continue;
+            // A database file left in the data directory of a server store is not the store:
+            // the archive holds one store only, the server's.
+            if (server && (f.fileName() == database || f.fileName() == serverDumpName()))
                 continue;
             Member m{f.fileName(), f.absoluteFilePath(), f.lastModified(), f.size()};
             if (f.fileName() == database) {
@@ -401,11 +426,25 @@ struct Staged {
     QStringList entries;
     qint64 total = 0;
     bool hasDatabase = false;
+    bool hasServerDump = false;
+    int dumpTables = 0; // tables with data in the server dump
 };
 
-// Extracts and checks; throws before the data directory sees any change.
+// An archive of one kind of store is refused by the other, before anything is extracted.
+void refuseOtherKind(bool serverStore, const Staged& staged)
+{
+    if (serverStore && staged.hasDatabase)
+        throw ArchiveError(QStringLiteral("이 압축 파일은 파일(SQLite) 자료의 백업입니다. 서버(PostgreSQL) 자료에는 복구할 수 없습니다."
+                                          "\r\r서버로 옮기려면 kelda-migrate를 쓰세요."));
+    if (!serverStore && staged.hasServerDump)
+        throw ArchiveError(QStringLiteral("이 압축 파일은 서버(PostgreSQL) 자료의 백업입니다. 파일(SQLite) 자료에는 복구할 수 "
+                                          "없습니다.\r\r서버 모드(Kelda.ini의 [Store])에서 복구하세요."));
+}
+
+// Extracts and checks; throws before the data directory sees any change. serverStore: the kind
+// of store the archive is to replace; empty for a check alone.
 Staged stageArchive(const QString& archivePath, const QString& staging, const QString& database,
-                    const ExtractLimits& bounds, const ArchiveProgress& progress)
+                    const ExtractLimits& bounds, const ArchiveProgress& progress, std::optional<bool> serverStore)
 {
     if (!QFileInfo(archivePath).isFile())
         throw ArchiveError(QStringLiteral("압축 파일이 없습니다.\r\r%1").arg(archivePath));
@@ -416,11 +455,18 @@ Staged stageArchive(const QString& archivePath, const QString& staging, const QS
         limits.maxTotalBytes = std::min(limits.maxTotalBytes, free);
     Staged staged;
     const QList<Entry> entries = listEntries(za.get(), archivePath, limits, &staged.total);
-    extractEntries(za.get(), archivePath, entries, staging, staged.total, progress);
     for (const Entry& e : entries) {
         staged.entries.append(e.name);
         staged.hasDatabase = staged.hasDatabase || e.name == database;
+        staged.hasServerDump = staged.hasServerDump || e.name == serverDumpName();
     }
+    if (staged.hasDatabase && staged.hasServerDump)
+        throw RestoredDataError(QStringLiteral("압축 파일에 파일 자료와 서버 자료가 함께 들어 있습니다."));
+    if (serverStore)
+        refuseOtherKind(*serverStore, staged);
+    extractEntries(za.get(), archivePath, entries, staging, staged.total, progress);
+    if (staged.hasServerDump)
+        staged.dumpTables = CheckServerDump(QDir(staging).filePath(serverDumpName()));
     if (staged.hasDatabase) {
         const QString problem = CheckDatabaseFile(QDir(staging).filePath(database), [&] { bars(progress, 1, 1); });
         if (!problem.isEmpty())
@@ -437,8 +483,8 @@ ArchiveCheck CheckArchive(const QString& archivePath, const ExtractLimits& limit
     if (!staging.isValid())
         throw ArchiveError(staging.errorString());
     const QString database = databaseName(QStringLiteral("."));
-    const Staged staged = stageArchive(archivePath, staging.path(), database, limits, {});
-    return {staged.entries, staged.total, staged.hasDatabase};
+    const Staged staged = stageArchive(archivePath, staging.path(), database, limits, {}, std::nullopt);
+    return {staged.entries, staged.total, staged.hasDatabase, staged.hasServerDump};
 }
 
 RestoreResult RestoreArchive(const QString& archivePath, const QString& dataDir, const StoreHooks& store,
@@ -450,12 +496,33 @@ RestoreResult RestoreArchive(const QString& archivePath, const QString& dataDir,
     if (!staging.isValid())
         throw ArchiveError(QStringLiteral("%1: %2").arg(dataDir, staging.errorString()));
     const QString database = databaseName(dataDir);
-    const Staged staged = stageArchive(archivePath, staging.path(), database, limits, progress);
+    const store::Location where = store.location ? *store.location : configuredStore();
+    const Staged staged =
+        stageArchive(archivePath, staging.path(), database, limits, progress, where.engine == store::Engine::Postgres);
     say(progress, QString());
 
     if (store.disconnect)
         store.disconnect();
-    int moved = 0;
+    const auto reopen = [&] {
+        // Whatever was done stays; the store is opened again on what is there.
+        if (store.reconnect) {
+            try {
+                store.reconnect();
+            } catch (...) {
+            }
+        }
+    };
+    if (staged.hasServerDump) {
+        try {
+            say(progress, QStringLiteral(" 서버(PostgreSQL)에 자료를 복구하는 중입니다..."));
+            LoadServerDump(where, staging.filePath(serverDumpName()), staged.dumpTables, progress);
+        } catch (...) {
+            say(progress, QString());
+            reopen();
+            throw;
+        }
+    }
+    int moved = staged.hasServerDump ? 1 : 0;
     try {
         if (staged.hasDatabase) {
             // A journal of the store being replaced must not be replayed onto the restored file.
@@ -463,19 +530,13 @@ RestoreResult RestoreArchive(const QString& archivePath, const QString& dataDir,
                 QFile::remove(store::databasePath(dataDir) + QLatin1String(suffix));
         }
         for (const QString& name : staged.entries) {
-            if (isJournalOf(name, database))
-                continue; // applied to the restored file by the check
+            if (isJournalOf(name, database) || (staged.hasServerDump && name == serverDumpName()))
+                continue; // applied to the restored file by the check, or loaded into the server
             moveOver(staging.filePath(name), QDir(dataDir).filePath(name));
             ++moved;
         }
     } catch (...) {
-        // Whatever was moved stays; the store is opened again on what is there.
-        if (store.reconnect) {
-            try {
-                store.reconnect();
-            } catch (...) {
-            }
-        }
+        reopen();
         throw;
     }
     if (store.reconnect) {

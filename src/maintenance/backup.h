@@ -5,14 +5,21 @@
 // as a consistent snapshot taken while the program runs, never as a copy of the live file, and
 // an archive is written under a passing name and renamed into place only when complete.
 //
+// A store on a PostgreSQL server goes into the archive as a dump of the server's database
+// (server_dump.h) beside the other files of the data directory, and a restore loads it back in
+// one transaction. An archive of one kind of store is refused by the other.
+//
 // A restore never extracts into the data directory itself: the archive's entries (bare file
 // names only, bounded sizes) go into a staging folder, the restored store is checked there,
 // and only then do the files replace the current ones.
+#include "store/store.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 #include <stdexcept>
 
 namespace kelda::maintenance {
@@ -39,6 +46,9 @@ struct ArchiveProgress {
     std::function<void(const QString&)> fileDone; // a file was stored or extracted
     // Whole archive and current file, each 0..100; called often, so the window can repaint.
     std::function<void(int whole, int file)> bars;
+    // Asked now and then during the work on a server store: true stops it, and nothing is
+    // left half done.
+    std::function<bool()> stop;
 };
 
 // The message a damaged or foreign restored store is answered with.
@@ -52,11 +62,16 @@ QString ArchiveFileName(const QString& prefix, const QDateTime& when);
 // Files whose extension marks them as already compressed are stored, the rest deflated.
 bool StoredWithoutCompression(const QString& fileName);
 
+// Where this installation's store lives ("Kelda.ini"); a setting that cannot be read throws
+// ArchiveError.
+store::Location configuredStore();
+
 struct BackupRequest {
     QString dataDir;
     QString folder; // the backup folder, created with its parents when missing
     QString prefix; // "" or "Auto_"
     QDateTime when; // the moment that names the archive
+    std::optional<store::Location> store; // empty: the configured one; a server store goes in as its dump
 };
 
 struct BackupResult {
@@ -86,6 +101,7 @@ struct ArchiveCheck {
     QStringList entries;     // bare file names, in the archive's order
     qint64 totalBytes = 0;   // inflated
     bool hasDatabase = false; // holds the store's database file
+    bool hasServerDump = false; // holds the dump of a server store
 };
 
 // Reads the archive without writing anything but a passing copy of its database, which it
@@ -97,6 +113,7 @@ ArchiveCheck CheckArchive(const QString& archivePath, const ExtractLimits& limit
 struct StoreHooks {
     std::function<void()> disconnect;
     std::function<void()> reconnect; // throws when the store does not open
+    std::optional<store::Location> location; // the store the archive replaces; empty: the configured one
 };
 
 struct RestoreResult {
@@ -104,10 +121,12 @@ struct RestoreResult {
 };
 
 // Extracts the archive into a staging folder beside the data in dataDir, checks the database
-// it holds (opens, integrity "ok", the twenty tables), and only then disconnects the store,
+// it holds (opens, integrity "ok", the twenty tables; for a server dump its table of contents),
+// and only then disconnects the store, loads a server dump into the server in one transaction,
 // moves the files over the current ones (files the archive lacks stay) and reconnects. A
-// refused entry or a damaged database throws before anything in dataDir changes; a store that
-// does not reopen throws RestoredDataError.
+// refused entry, a damaged database, an archive of the other kind of store or a failed load
+// throws before anything in dataDir or on the server changes; a store that does not reopen
+// throws RestoredDataError.
 RestoreResult RestoreArchive(const QString& archivePath, const QString& dataDir, const StoreHooks& store,
                              const ArchiveProgress& progress = {}, const ExtractLimits& limits = {});
 

@@ -1,5 +1,6 @@
 // kelda-backup: the backup archives of the program on the command line, for backups scheduled
-// while the program is closed (cron, Task Scheduler). The same code as the screens.
+// while the program is closed (cron, Task Scheduler). The same code as the screens: a store on
+// a PostgreSQL server goes through its dump, with the tools of the server's version.
 //   kelda-backup create [--home DIR] [--to FOLDER]   writes an archive, prints its path
 //   kelda-backup restore ARCHIVE [--home DIR]        safety archive first, then the restore
 //   kelda-backup check ARCHIVE                       verifies an archive, touches no data
@@ -96,13 +97,6 @@ QString settingsBackupFolder(const QString& dataDir)
     return BackupFolder(path);
 }
 
-void serverNote()
-{
-    if (store::configuredLocation().engine == store::Engine::Postgres)
-        std::fprintf(stderr, "kelda-backup: 서버(PostgreSQL)의 자료는 서버의 도구(pg_dump, pg_restore)로 "
-                             "백업하고 복구하세요. 여기서는 자료 폴더의 파일만 다룹니다.\n");
-}
-
 int run(const Options& o)
 {
     if (o.command == QLatin1String("check")) {
@@ -111,7 +105,9 @@ int run(const Options& o)
                 .arg(o.archive)
                 .arg(c.entries.size())
                 .arg(c.totalBytes)
-                .arg(c.hasDatabase ? QStringLiteral(", 자료 데이터베이스 포함") : QString()));
+                .arg(c.hasDatabase       ? QStringLiteral(", 자료 데이터베이스 포함")
+                     : c.hasServerDump ? QStringLiteral(", 서버(PostgreSQL) 자료 포함")
+                                       : QString()));
         return 0;
     }
     if (!o.home.isEmpty()) {
@@ -122,10 +118,9 @@ int run(const Options& o)
     DataDir = AliasDataPath(QStringLiteral("Kelda"));
     if (!QFileInfo(DataDir).isDir())
         return fail(QStringLiteral("자료 폴더가 없습니다: %1").arg(DataDir));
-    serverNote();
     if (o.command == QLatin1String("create")) {
         const QString folder = o.to.isEmpty() ? settingsBackupFolder(DataDir) : QFileInfo(o.to).absoluteFilePath();
-        const BackupResult r = MakeBackupArchive({DataDir, folder, {}, Now()});
+        const BackupResult r = MakeBackupArchive({DataDir, folder, {}, Now(), {}});
         say(r.archivePath);
         return 0;
     }
@@ -134,7 +129,7 @@ int run(const Options& o)
     SingleInstance instance(QStringLiteral("Kelda"));
     if (!instance.acquire())
         return fail(QStringLiteral("프로그램이 실행 중입니다. 프로그램을 끝낸 뒤에 복구하세요."));
-    const BackupResult safety = MakeBackupArchive({DataDir, settingsBackupFolder(DataDir), QStringLiteral("Auto_"), Now()});
+    const BackupResult safety = MakeBackupArchive({DataDir, settingsBackupFolder(DataDir), QStringLiteral("Auto_"), Now(), {}});
     say(safety.archivePath);
     const RestoreResult r = RestoreArchive(o.archive, DataDir, {});
     say(QStringLiteral("압축 풀기 완료 : %1").arg(r.files));

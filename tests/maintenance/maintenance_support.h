@@ -35,7 +35,7 @@ inline QString dumpStore(const QSqlDatabase& db)
 
 inline maintenance::StoreHooks dmHooks(TDm& dm)
 {
-    return {[&dm] { dm.Disconnect(); }, [&dm] { dm.Reconnect(); }};
+    return {[&dm] { dm.Disconnect(); }, [&dm] { dm.Reconnect(); }, {}};
 }
 
 struct ZipMember {

@@ -34,7 +34,7 @@ void addCustomer(StoreFixture& s, const QString& gono, const QString& name)
 
 BackupResult backup(StoreFixture& s, const QString& folder, const QString& prefix = {}, const QDateTime& when = kWhen)
 {
-    return MakeBackupArchive({DataDir, folder, prefix, when});
+    return MakeBackupArchive({DataDir, folder, prefix, when, {}});
 }
 
 QStringList archiveEntries(const QString& zipPath)

@@ -6,6 +6,7 @@
 #include "maintenance/backup.h"
 #include "maintenance/ui/frm_backup.h"
 #include "maintenance_support.h"
+#include "platform/ini_file.h"
 #include "qtest_main.h"
 #include "staff/session.h"
 #include "store/create_db.h"
@@ -20,6 +21,7 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -78,6 +80,17 @@ class TestMaintenanceScreens : public QObject {
             keepPicture(screen, "restore");
             test::esc(screen);
         });
+    }
+
+    // After a restore through the screen: asked, told, and the store as it was at the backup.
+    void checkRestored(const QString& before)
+    {
+        QCOMPARE(messages_->texts,
+                 (QStringList{QStringLiteral("기존의 사용중인 모든 자료가 삭제됩니다.\r\r복구 하시겠습니까?."),
+                              QStringLiteral("압축 풀기 완료 : 1")}));
+        QVERIFY(f_->dm().isConnected());
+        QCOMPARE(test::dumpStore(db()), before);
+        QCOMPARE(f_->dm().DbGomast->text(QStringLiteral("gName")), QStringLiteral("김하나"));
     }
 
 private slots:
@@ -152,18 +165,13 @@ private slots:
         const QString before = test::dumpStore(db());
         const QString folder = maintenance::BackupFolder({});
         const QString archive =
-            maintenance::MakeBackupArchive({DataDir, folder, {}, kAt.addSecs(-3600)}).archivePath;
+            maintenance::MakeBackupArchive({DataDir, folder, {}, kAt.addSecs(-3600), {}}).archivePath;
         f_->sql(QStringLiteral("UPDATE Gomast SET gName = '바뀜'"));
         f_->dm().DbGomast->refresh();
 
         restoreThroughScreen(archive);
         QCOMPARE(messages_->kinds.first(), MessageKind::Confirmation);
-        QCOMPARE(messages_->texts,
-                 (QStringList{QStringLiteral("기존의 사용중인 모든 자료가 삭제됩니다.\r\r복구 하시겠습니까?."),
-                              QStringLiteral("압축 풀기 완료 : 1")}));
-        QVERIFY(f_->dm().isConnected());
-        QCOMPARE(test::dumpStore(db()), before);
-        QCOMPARE(f_->dm().DbGomast->text(QStringLiteral("gName")), QStringLiteral("김하나"));
+        checkRestored(before);
         QVERIFY(QFileInfo::exists(QDir(folder).filePath(QStringLiteral("Auto_310506_141516.zip"))));
         QVERIFY(LoggedIn);
     }
@@ -193,6 +201,94 @@ private slots:
         QVERIFY(f_->dm().isConnected());
         QCOMPARE(test::dumpStore(db()), current);
         QCOMPARE(f_->dm().DbGomast->text(QStringLiteral("gName")), QStringLiteral("김하나"));
+    }
+
+    // The same screens on a store on the PostgreSQL server: the archive carries the server's
+    // dump, and the restore loads it.
+    void serverStoreBackedUpAndRestoredThroughTheScreens()
+    {
+        f_.reset();
+        f_ = std::make_unique<test::StoreFixture>(test::Backend::Postgres);
+        f_->sql(QStringLiteral("INSERT INTO Gomast (Gono, gName) VALUES ('00001', '김하나')"));
+        f_->sql(QStringLiteral("INSERT INTO Pay (Gjong, Gono, GDate, SumPay, CashPay) VALUES ('판매', '00001', '2031-05-06', 5000, 5000)"));
+        f_->dm().DbGomast->refresh();
+        const QString before = test::dumpStore(db());
+        QStringList listed;
+        open("menuBackup", "FrmBackup", [&](QWidget* screen) {
+            test::enter(screen); // "백업"
+            auto* list = child<QListWidget>(screen, "lstFiles");
+            for (int i = 0; i < list->count(); ++i)
+                listed.append(list->item(i)->text());
+            keepPicture(screen, "server_backup");
+            test::esc(screen);
+        });
+        QCOMPARE(messages_->texts, QStringList{QStringLiteral("1 개의 파일을 압축하였습니다.")});
+        QCOMPARE(listed, QStringList{QStringLiteral("Kelda.pgdump")});
+        const QString folder = maintenance::BackupFolder({});
+        const QString archive = QDir(folder).filePath(QStringLiteral("310506_141516.zip"));
+        QVERIFY(maintenance::CheckArchive(archive).hasServerDump);
+
+        f_->sql(QStringLiteral("UPDATE Gomast SET gName = '바뀜'"));
+        f_->sql(QStringLiteral("DELETE FROM Pay"));
+        f_->dm().DbGomast->refresh();
+        messages_->texts.clear();
+        restoreThroughScreen(archive);
+        checkRestored(before);
+        QVERIFY(maintenance::CheckArchive(QDir(folder).filePath(QStringLiteral("Auto_310506_141516.zip"))).hasServerDump);
+        QVERIFY(LoggedIn);
+    }
+
+    void serverBackupStoppedWithEscLeavesNoArchive()
+    {
+        f_.reset();
+        f_ = std::make_unique<test::StoreFixture>(test::Backend::Postgres);
+        bool stillOpen = false;
+        open("menuBackup", "FrmBackup", [&](QWidget* screen) {
+            // Esc as soon as the work first lets the window answer.
+            QTimer::singleShot(0, screen, [screen] { test::esc(screen); });
+            test::enter(screen); // "백업"
+            stillOpen = screen->isVisible();
+            test::esc(screen);
+        });
+        QVERIFY(stillOpen); // Esc stops the work; it does not close the screen under it
+        QCOMPARE(messages_->texts, QStringList{QStringLiteral("백업을 중지하였습니다.")});
+        QVERIFY(QDir(maintenance::BackupFolder({})).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+    }
+
+    void serverAutoBackupRunsOnItsOwn()
+    {
+        f_.reset();
+        f_ = std::make_unique<test::StoreFixture>(test::Backend::Postgres);
+        QString status;
+        open("autoBackup", "FrmAutoBackup", [&](QWidget* screen) {
+            auto* end = child<QPushButton>(screen, "btnEnd");
+            QTRY_VERIFY_WITH_TIMEOUT(end->isVisible(), 60000);
+            status = child<QLabel>(screen, "StatusBar1")->text();
+            test::enter(screen); // "종료"
+        });
+        QCOMPARE(status, QStringLiteral(" 1 개의 파일을 압축하였습니다."));
+        QVERIFY(messages_->texts.isEmpty());
+        QVERIFY(maintenance::CheckArchive(f_->home().file(QStringLiteral("Backup/310506_141516.zip"))).hasServerDump);
+    }
+
+    void serverThatDoesNotAnswerIsShownAndNoArchiveMade()
+    {
+        f_.reset();
+        f_ = std::make_unique<test::StoreFixture>(test::Backend::Postgres);
+        IniFile(f_->home().file(QStringLiteral("Kelda.ini"))).writeInteger(QStringLiteral("Store"), QStringLiteral("Port"), 1);
+        bool enabledAgain = false;
+        open("menuBackup", "FrmBackup", [&](QWidget* screen) {
+            test::enter(screen); // "백업"
+            enabledAgain = child<QPushButton>(screen, "btnBackup")->isEnabled();
+            keepPicture(screen, "server_backup_failed");
+            test::esc(screen);
+        });
+        QCOMPARE(messages_->texts.size(), 1);
+        QVERIFY2(messages_->texts.first().startsWith(QStringLiteral("서버(PostgreSQL)의 자료를 백업하지 못했습니다.\r\r")),
+                 qPrintable(messages_->texts.first()));
+        QVERIFY(messages_->texts.first().contains(QLatin1String("Connection refused")));
+        QVERIFY(enabledAgain);
+        QVERIFY(QDir(maintenance::BackupFolder({})).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
     }
 
     void tableRepairScreenRunsTheSeventeenTables()

@@ -1,5 +1,6 @@
 // kelda-backup run as a shop's scheduler runs it: archives made, checked and restored on a real
 // store in a program home of its own, and a restore refused while the program holds its lock.
+#include "platform/ini_file.h"
 #include "platform/single_instance.h"
 #include "store/create_db.h"
 #include "store/store.h"
@@ -128,4 +129,41 @@ TEST(BackupTool, RefusalsEndWithOneLineAndExitCodeOne)
         EXPECT_EQ(r.err.count(QLatin1Char('\n')), 0) << c.what << ": " << r.err.toStdString();
     }
     EXPECT_EQ(store::scalar(s.db(), QStringLiteral("SELECT gName FROM Gomast")).toString(), QStringLiteral("바뀜"));
+}
+
+TEST(BackupTool, ServerStoreGoesThroughItsDump)
+{
+    QTemporaryDir runtime;
+    StoreFixture s(Backend::Postgres);
+    s.sql(QStringLiteral("INSERT INTO Gomast (Gono, gName) VALUES ('00001', '김하나')"));
+    const QString home = s.home().path();
+    const QString password = testServer().password;
+
+    const ToolResult made = backupTool({QStringLiteral("create"), QStringLiteral("--home"), home}, runtime.path());
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    EXPECT_EQ(QFileInfo(made.out).path(), s.home().file(QStringLiteral("Backup")));
+    const ToolResult checked = backupTool({QStringLiteral("check"), made.out}, runtime.path());
+    EXPECT_EQ(checked.exitCode, 0) << checked.err.toStdString();
+    EXPECT_TRUE(checked.out.endsWith(QStringLiteral(", 서버(PostgreSQL) 자료 포함)"))) << checked.out.toStdString();
+
+    s.sql(QStringLiteral("UPDATE Gomast SET gName = '바뀜'"));
+    s.closeDm();
+    const ToolResult restored = backupTool({QStringLiteral("restore"), made.out, QStringLiteral("--home"), home}, runtime.path());
+    ASSERT_EQ(restored.exitCode, 0) << restored.err.toStdString();
+    EXPECT_TRUE(restored.out.endsWith(QStringLiteral("압축 풀기 완료 : 1"))) << restored.out.toStdString();
+    EXPECT_EQ(QDir(s.home().file(QStringLiteral("Backup"))).entryList({QStringLiteral("Auto_*.zip")}).size(), 1);
+    s.openDm();
+    EXPECT_EQ(customerName(s), QStringLiteral("김하나"));
+
+    // A server that does not answer: one line, exit code 1, no archive.
+    IniFile(s.home().file(QStringLiteral("Kelda.ini"))).writeInteger(QStringLiteral("Store"), QStringLiteral("Port"), 1);
+    const QString to = s.home().file(QStringLiteral("elsewhere"));
+    const ToolResult failed = backupTool({QStringLiteral("create"), QStringLiteral("--home"), home, QStringLiteral("--to"), to},
+                                         runtime.path());
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_TRUE(failed.err.startsWith(QStringLiteral("kelda-backup: 서버(PostgreSQL)의 자료를 백업하지 못했습니다."))) << failed.err.toStdString();
+    EXPECT_EQ(failed.err.count(QLatin1Char('\n')), 0) << failed.err.toStdString();
+    EXPECT_TRUE(QDir(to).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+    for (const ToolResult* r : {&made, &checked, &restored, &failed})
+        EXPECT_FALSE((r->out + r->err).contains(password));
 }

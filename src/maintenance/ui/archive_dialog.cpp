@@ -77,14 +77,6 @@ ArchiveDialog::ArchiveDialog(QWidget* parent, const QString& objectName, const Q
     lstFiles_->setObjectName(QStringLiteral("lstFiles"));
     lstFiles_->setFocusPolicy(Qt::NoFocus);
     grid->addWidget(lstFiles_, row++, 0, 1, 2);
-    if (Dm && store::engineOf(Dm->database) == store::Engine::Postgres) {
-        auto* server = new QLabel(QStringLiteral("서버(PostgreSQL)에 있는 자료는 서버의 백업 도구(pg_dump, pg_restore)로 "
-                                                 "백업하고 복구합니다. 여기서는 자료 폴더의 파일만 다룹니다."),
-                                  this);
-        server->setObjectName(QStringLiteral("lblServerStore"));
-        server->setWordWrap(true);
-        grid->addWidget(server, row++, 0, 1, 2);
-    }
 
     buttons_ = new QHBoxLayout;
     buttons_->addStretch();
@@ -131,12 +123,14 @@ maintenance::ArchiveProgress ArchiveDialog::progress()
         gaugeFile_->setValue(file);
         QApplication::processEvents();
     };
+    p.stop = [this] { return stopAsked_; };
     return p;
 }
 
 void ArchiveDialog::beginWork()
 {
     working_ = true;
+    stopAsked_ = false;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     lstFiles_->clear();
     gaugeTotal_->setValue(0);
@@ -165,7 +159,7 @@ maintenance::BackupRequest ArchiveDialog::archiveRequest(const QString& prefix, 
     if (showPath)
         lblPath_->setText(QDir::toNativeSeparators(name));
     lblArchive_->setText(QDir::toNativeSeparators(name));
-    return {DataDir, folder, prefix, when};
+    return {DataDir, folder, prefix, when, {}};
 }
 
 maintenance::BackupResult ArchiveDialog::makeArchive(const QString& prefix, bool showPath)
@@ -175,8 +169,12 @@ maintenance::BackupResult ArchiveDialog::makeArchive(const QString& prefix, bool
 
 void ArchiveDialog::reject()
 {
-    if (working_)
-        return; // the work ends first; the files are half written otherwise
+    if (working_) {
+        // The work ends first (the files are half written otherwise); the work on a server
+        // store stops at the next report.
+        stopAsked_ = true;
+        return;
+    }
     QDialog::reject();
 }
 

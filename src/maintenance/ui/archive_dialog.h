@@ -2,7 +2,8 @@
 // The backup, automatic backup and restore dialogs share one face: a picture, the archive's
 // path, the bars for the whole archive and the current file, the list of handled files and a
 // status line. The work runs on this thread in steps; each progress report repaints the window
-// and keeps it answering, while closing it waits for the work to end.
+// and keeps it answering, while closing it waits for the work to end. Esc during the work on a
+// server store stops the server's tool; nothing is left half done.
 #include "maintenance/backup.h"
 
 #include <QDialog>
@@ -57,6 +58,7 @@ protected:
 
 private:
     bool working_ = false;
+    bool stopAsked_ = false; // Esc or closing during the work
 };
 
 } // namespace kelda::ui

@@ -63,7 +63,7 @@ void TFrmRestore::restore()
     lstFiles_->clear();
     try {
         const maintenance::RestoreResult r = maintenance::RestoreArchive(
-            archive, DataDir, {[] { Dm->Disconnect(); }, [] { Dm->Reconnect(); }}, progress());
+            archive, DataDir, {[] { Dm->Disconnect(); }, [] { Dm->Reconnect(); }, {}}, progress());
         statusBar_->clear();
         endWork();
         ShowMessage(this, QStringLiteral("압축 풀기 완료 : ") + QString::number(r.files));
