@@ -2,6 +2,7 @@
 // stopped report stops on the engine itself (the server runs no statement for it afterwards),
 // and the worker goes on with the next report on the same connection.
 #include "analysis/settlement_worker.h"
+#include "endless_stock.h"
 #include "store/create_db.h"
 #include "store/store.h"
 #include "store_fixture.h"
@@ -9,8 +10,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -22,6 +21,9 @@ using namespace kelda;
 using namespace kelda::analysis;
 using kelda::test::Backend;
 using kelda::test::StoreFixture;
+using kelda::test::makeStockEndless;
+using kelda::test::rawSql;
+using kelda::test::runningOnServer;
 
 namespace {
 
@@ -63,42 +65,12 @@ private:
     std::deque<Finished> got_;
 };
 
-// A statement as the engine takes it (these are not the program's own statements).
-QSqlQuery raw(StoreFixture& f, const QString& sql)
-{
-    QSqlQuery q(f.db());
-    if (!q.exec(sql))
-        ADD_FAILURE() << sql.toStdString() << ": " << q.lastError().text().toStdString();
-    return q;
-}
-
 void addPay(StoreFixture& f, const QString& day, double sumPay)
 {
     f.sql("INSERT INTO Pay (Gjong, Gono, GDate, GMonth, GWeek, GTime, SalesCode, InSumPay, SumPay, DcPay, CashPay, "
           "CreditPay, MiPay, UsePoint, BonusPoint, NetPay, Bigo, CardSa) "
           "VALUES ('판매', '0001', ?, ?, '월', '10:00', '', 0, ?, 0, ?, 0, 0, 0, 0, ?, '', '')",
           {day, day.left(7), sumPay, sumPay, sumPay});
-}
-
-// The stock table replaced by a view whose one row takes longer than any test to work out, on
-// either engine, without growing: the stock value report over it runs until it is stopped.
-void makeStockEndless(StoreFixture& f)
-{
-    raw(f, "DROP TABLE Sangpum");
-    raw(f, "CREATE VIEW Sangpum AS SELECT 'A' AS SangCode, 'B' AS Barcode, 'C' AS SangName, "
-                           "1 AS InPay, 1 AS Jaego, m.n AS Num FROM (WITH RECURSIVE c(i) AS (SELECT CAST(1 AS BIGINT) "
-                           "UNION ALL SELECT i + 1 FROM c WHERE i < 100000000000000) SELECT MAX(i) AS n FROM c) AS m");
-}
-
-// Statements the server is running on the test's database for other connections than the
-// test's own (the worker's; its statements show as executions of prepared ones), for longer
-// than any of its quick ones takes.
-int runningOnServer(StoreFixture& f)
-{
-    QSqlQuery q = raw(f, "SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() "
-                         "AND pid <> pg_backend_pid() AND state = 'active' "
-                         "AND now() - query_start > interval '200 milliseconds'");
-    return q.next() ? q.value(0).toInt() : -1;
 }
 
 // Returns once the worker's statement runs on the engine.
@@ -199,7 +171,7 @@ TEST_P(SettlementWorkerTest, AnEngineErrorIsSaidAndTheWorkerGoesOn)
 {
     StoreFixture f(GetParam());
     addPay(f, "2024-03-04", 1000);
-    raw(f, "DROP TABLE Sales");
+    rawSql(f, "DROP TABLE Sales");
     SettlementWorker worker(DataDir);
     Finishes finishes(worker);
     worker.start(kPerProduct, "2024-01-01", "2024-12-31");
