@@ -1,19 +1,24 @@
 // The settlement reports over one year of a shop of a million transactions and five million
 // sale lines. Each report is timed three ways in the same iteration: the statement run
 // straight through SQLite with every column of every row read (the baseline), the program's
-// query into its plain rows, and the grid filled (the query, the grid model given the rows and
-// every cell's text made as the grid shows it). Goal: the grid within 2× of the baseline.
+// query as the screen runs it (asked of the screen's worker, the rows back in the interface
+// thread), and the grid filled (that run, the grid model given the rows and every cell's text
+// made as the grid shows it). The worker is the screen's: its connection is opened once when
+// the screen opens, as the baseline's is opened once, and both are open before the timing.
+// Goals: the query within 1.5× of the baseline, the grid within 2×.
 // The generated store is kept in build-bench/bench-data (or in KELDA_BENCH_DATA) and reused
 // while its sizes match; the start-up step adds any index it lacks.
 #include "shop_data.h"
 
 #include "analysis/settlement.h"
+#include "analysis/settlement_worker.h"
 #include "platform/ini_file.h"
 #include "store/create_db.h"
 #include "store/store.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QGuiApplication>
 
 #include "ratio_reporter.h"
@@ -33,13 +38,12 @@ namespace {
 
 const QString kFrom = QStringLiteral("2025-01-01");
 const QString kTo = QStringLiteral("2025-12-31");
-const QString kConnection = QStringLiteral("bench-settlement");
 
 struct Fixture {
     bench::ShopDataSize size;
     QString dataDir;
-    QSqlDatabase db;
     sqlite3* raw = nullptr;
+    SettlementWorker* worker = nullptr;
 };
 Fixture* fixture = nullptr;
 
@@ -80,7 +84,6 @@ void prepare(Fixture& f)
         bench::generateShopData(f.dataDir, f.size);
     }
     CreateDB(); // the indexes the reports read by, on a store made before they existed
-    f.db = store::open(f.dataDir, kConnection);
     const QByteArray path = QFile::encodeName(store::databasePath(f.dataDir));
     if (sqlite3_open_v2(path.constData(), &f.raw, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
         throw std::runtime_error("cannot open the store");
@@ -108,9 +111,33 @@ int runRaw(int kind)
     return rows;
 }
 
+// A report as the screen gets it: asked of its worker, delivered to the interface thread.
+SettlementReport runOnWorker(int kind)
+{
+    SettlementReport report;
+    QString error;
+    bool done = false;
+    QEventLoop loop;
+    const QMetaObject::Connection c = QObject::connect(
+        fixture->worker, &SettlementWorker::finished, &loop,
+        [&](quint64, const SettlementReport& r, const QString& e, bool cancelled) {
+            report = r;
+            error = cancelled ? QStringLiteral("cancelled") : e;
+            done = true;
+            loop.quit();
+        });
+    fixture->worker->start(kind, kFrom, kTo);
+    if (!done)
+        loop.exec();
+    QObject::disconnect(c);
+    if (!error.isEmpty())
+        throw std::runtime_error(error.toStdString());
+    return report;
+}
+
 int fillGrid(int kind, SettlementModel& model, bool cells)
 {
-    model.setReport(RunSettlementReport(fixture->db, kind, kFrom, kTo));
+    model.setReport(runOnWorker(kind));
     if (cells)
         for (int r = 0; r < model.rowCount(); ++r)
             for (int c = 0; c < model.columnCount(); ++c)
@@ -131,7 +158,7 @@ void BM_Settlement(benchmark::State& state)
             rows = runRaw(kind);
             raw += secondsSince(start);
             start = Clock::now();
-            SettlementReport report = RunSettlementReport(fixture->db, kind, kFrom, kTo);
+            SettlementReport report = runOnWorker(kind);
             query += secondsSince(start);
             benchmark::DoNotOptimize(report.rows.size());
             start = Clock::now();
@@ -170,18 +197,25 @@ int main(int argc, char** argv)
         return 1;
     }
     fixture = &f;
+    SettlementWorker worker(f.dataDir);
+    f.worker = &worker;
+    try {
+        runOnWorker(kStockValue); // the screen's connection, opened as the screen opens
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_settlement: %s\n", e.what());
+        return 1;
+    }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    f.worker = nullptr;
     fixture = nullptr;
     sqlite3_close(f.raw);
-    f.db = QSqlDatabase();
-    store::close(kConnection);
 
     std::printf("\nSettlement reports over %s..%s, %lld transactions, %lld sale lines:\n", qPrintable(kFrom),
                 qPrintable(kTo), static_cast<long long>(f.size.pays), static_cast<long long>(f.size.lines));
     for (const auto& [kind, r] : results)
-        std::printf("%-28s %7d rows  raw %8.1f ms  query %5.2fx  grid %5.2fx  (goal 2.0x: %s)\n",
-                    qPrintable(settlementReportNames()[kind]), r.rows, r.raw * 1000, r.query, r.grid,
-                    r.grid <= 2.0 ? "met" : "missed");
+        std::printf("%-28s %7d rows  raw %8.1f ms  query %5.2fx (goal 1.5x: %s)  grid %5.2fx (goal 2.0x: %s)\n",
+                    qPrintable(settlementReportNames()[kind]), r.rows, r.raw * 1000, r.query,
+                    r.query <= 1.5 ? "met" : "missed", r.grid, r.grid <= 2.0 ? "met" : "missed");
     return 0;
 }

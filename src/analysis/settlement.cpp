@@ -21,8 +21,14 @@
 #include <sqlite3.h>
 #include <xlsxwriter.h>
 
+#ifdef KELDA_LIBPQ
+#include <libpq-fe.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <memory>
 
 namespace kelda::analysis {
 
@@ -258,57 +264,87 @@ QVariant SettlementModel::data(const QModelIndex& index, int role) const
 
 // ---- running -------------------------------------------------------------------------------
 
-void SettlementCancel::cancel()
-{
-    cancelled_ = true;
-    std::lock_guard lock(mutex_);
-    if (handle_)
-        sqlite3_interrupt(handle_);
-}
+namespace {
 
-void SettlementCancel::attach(const QSqlDatabase& db)
+sqlite3* sqliteHandleOf(const QSqlDatabase& db)
 {
-    std::lock_guard lock(mutex_);
-    handle_ = nullptr;
     if (store::engineOf(db) != store::Engine::Sqlite || !db.driver())
-        return;
+        return nullptr;
     const QVariant v = db.driver()->handle();
     if (v.isValid() && qstrcmp(v.typeName(), "sqlite3*") == 0)
-        handle_ = *static_cast<sqlite3* const*>(v.data());
-    if (handle_ && cancelled_)
-        sqlite3_interrupt(handle_);
+        return *static_cast<sqlite3* const*>(v.constData());
+    return nullptr;
 }
 
-void SettlementCancel::detach()
+#ifdef KELDA_LIBPQ
+PGconn* serverHandleOf(const QSqlDatabase& db)
 {
-    std::lock_guard lock(mutex_);
-    handle_ = nullptr;
+    if (store::engineOf(db) != store::Engine::Postgres || !db.driver())
+        return nullptr;
+    const QVariant v = db.driver()->handle();
+    // Qt names the type after the struct behind libpq's typedef.
+    if (v.isValid() && (qstrcmp(v.typeName(), "pg_conn*") == 0 || qstrcmp(v.typeName(), "PGconn*") == 0))
+        return *static_cast<PGconn* const*>(v.constData());
+    return nullptr;
+}
+#endif
+
+void bindPeriod(QSqlQuery& q, int kind, const QString& sDate, const QString& eDate)
+{
+    if (kind == kStockValue)
+        return;
+    q.bindValue(QStringLiteral(":sDate"), sDate);
+    q.bindValue(QStringLiteral(":eDate"), eDate);
 }
 
-SettlementReport RunSettlementReport(const QSqlDatabase& db, int kind, const QString& sDate, const QString& eDate,
-                                     SettlementCancel* cancel)
+#ifdef KELDA_SQLITE_DIRECT
+// The rows straight from SQLite: a long report is mostly rows, and going through Qt's driver
+// costs a variant per cell on top of the statement itself.
+void readRowsDirect(sqlite3* handle, SettlementReport& report, const QString& sDate, const QString& eDate,
+                    const std::function<bool()>& stopped)
 {
-    SettlementReport report = emptySettlementReport(kind);
-    struct Attach {
-        SettlementCancel* c;
-        ~Attach()
-        {
-            if (c)
-                c->detach();
+    const QByteArray sql = settlementSql(report.kind).toUtf8();
+    sqlite3_stmt* stmt = nullptr;
+    const auto fail = [&] { throw StoreError(QString::fromUtf8(sqlite3_errmsg(handle)), QString::number(sqlite3_extended_errcode(handle))); };
+    if (sqlite3_prepare_v2(handle, sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK)
+        fail();
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> finalize(stmt, sqlite3_finalize);
+    const QByteArray from = sDate.toUtf8(), to = eDate.toUtf8();
+    for (const auto& [name, value] : {std::pair{":sDate", &from}, std::pair{":eDate", &to}})
+        if (const int i = sqlite3_bind_parameter_index(stmt, name))
+            sqlite3_bind_text(stmt, i, value->constData(), int(value->size()), SQLITE_STATIC);
+    const int keys = report.keyColumns;
+    const int columns = sqlite3_column_count(stmt);
+    QStringList keyTexts;
+    QList<double> values;
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        if (stopped())
+            throw SettlementCancelled();
+        keyTexts.clear();
+        values.clear();
+        for (int c = 0; c < keys; ++c) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
+            keyTexts.append(text ? QString::fromUtf8(text, sqlite3_column_bytes(stmt, c)) : QString());
         }
-    } attached{cancel};
-    if (cancel)
-        cancel->attach(db);
-    auto stopped = [&] { return cancel && cancel->isCancelled(); };
+        for (int c = keys; c < columns; ++c)
+            values.append(sqlite3_column_double(stmt, c));
+        addSettlementRow(report, keyTexts, values);
+    }
+    if (stopped())
+        throw SettlementCancelled();
+    if (rc != SQLITE_DONE)
+        fail();
+}
+#endif
 
+void readRows(const QSqlDatabase& db, SettlementReport& report, const QString& sDate, const QString& eDate,
+              const std::function<bool()>& stopped)
+{
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    store::check(q, q.prepare(store::dialect(db, settlementSql(kind))));
-    if (kind != kStockValue) {
-        // A null text would bind as NULL and match nothing without saying why: blank instead.
-        q.bindValue(QStringLiteral(":sDate"), sDate.isNull() ? QStringLiteral("") : sDate);
-        q.bindValue(QStringLiteral(":eDate"), eDate.isNull() ? QStringLiteral("") : eDate);
-    }
+    store::check(q, q.prepare(store::dialect(db, settlementSql(report.kind))));
+    bindPeriod(q, report.kind, sDate, eDate);
     const bool ok = q.exec();
     if (stopped())
         throw SettlementCancelled();
@@ -332,6 +368,90 @@ SettlementReport RunSettlementReport(const QSqlDatabase& db, int kind, const QSt
         throw SettlementCancelled();
     if (q.lastError().isValid())
         throw StoreError(q.lastError().text());
+}
+
+} // namespace
+
+SettlementCancel::~SettlementCancel()
+{
+    detach();
+}
+
+void SettlementCancel::cancel()
+{
+    cancelled_ = true;
+    std::lock_guard lock(mutex_);
+    if (handle_)
+        sqlite3_interrupt(handle_);
+#ifdef KELDA_LIBPQ
+    // The server is asked to stop the statement; the report then ends with its error, which
+    // the flag above turns into a cancel.
+    if (server_) {
+        char why[256];
+        PQcancel(server_, why, int(sizeof why));
+    }
+#endif
+}
+
+bool SettlementCancel::isAttached()
+{
+    std::lock_guard lock(mutex_);
+    return attached_;
+}
+
+void SettlementCancel::attach(const QSqlDatabase& db)
+{
+    std::lock_guard lock(mutex_);
+    attached_ = true;
+    handle_ = sqliteHandleOf(db);
+    if (handle_ && cancelled_)
+        sqlite3_interrupt(handle_);
+#ifdef KELDA_LIBPQ
+    // Taken here, on the connection's own thread; cancel() may then use it from any thread.
+    if (PGconn* conn = serverHandleOf(db))
+        server_ = PQgetCancel(conn);
+#endif
+}
+
+void SettlementCancel::detach()
+{
+    std::lock_guard lock(mutex_);
+    attached_ = false;
+    handle_ = nullptr;
+#ifdef KELDA_LIBPQ
+    if (server_)
+        PQfreeCancel(server_);
+    server_ = nullptr;
+#endif
+}
+
+SettlementReport RunSettlementReport(const QSqlDatabase& db, int kind, const QString& sDate, const QString& eDate,
+                                     SettlementCancel* cancel)
+{
+    SettlementReport report = emptySettlementReport(kind);
+    struct Attach {
+        SettlementCancel* c;
+        ~Attach()
+        {
+            if (c)
+                c->detach();
+        }
+    } attached{cancel};
+    if (cancel)
+        cancel->attach(db);
+    const std::function<bool()> stopped = [cancel] { return cancel && cancel->isCancelled(); };
+    if (stopped())
+        throw SettlementCancelled();
+    // A null text would bind as NULL and match nothing without saying why: blank instead.
+    const QString from = sDate.isNull() ? QStringLiteral("") : sDate;
+    const QString to = eDate.isNull() ? QStringLiteral("") : eDate;
+#ifdef KELDA_SQLITE_DIRECT
+    if (sqlite3* handle = sqliteHandleOf(db)) {
+        readRowsDirect(handle, report, from, to, stopped);
+        return report;
+    }
+#endif
+    readRows(db, report, from, to, stopped);
     return report;
 }
 

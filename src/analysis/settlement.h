@@ -17,6 +17,7 @@
 #include <stdexcept>
 
 struct sqlite3;
+struct pg_cancel;
 
 namespace kelda::analysis {
 
@@ -94,12 +95,20 @@ public:
     SettlementCancelled() : std::runtime_error("cancelled") {}
 };
 
-// Stops a running report from another thread: the statement is interrupted where the engine
-// allows it and the reading of rows stops.
+// Stops a running report from another thread: the engine stops the statement (SQLite is
+// interrupted, the server gets a cancel request) and the reading of rows stops.
 class SettlementCancel {
 public:
+    SettlementCancel() = default;
+    ~SettlementCancel();
+    SettlementCancel(const SettlementCancel&) = delete;
+    SettlementCancel& operator=(const SettlementCancel&) = delete;
+    // May be called again: a request that reached the engine between two statements, or just
+    // before the statement started, is lost, and the statement runs on until asked again.
     void cancel();
     bool isCancelled() const { return cancelled_; }
+    // True while the report is on its connection (between attach and detach).
+    bool isAttached();
     // The connection the report runs on, for interrupting it; null when done.
     void attach(const QSqlDatabase& db);
     void detach();
@@ -107,7 +116,9 @@ public:
 private:
     std::atomic<bool> cancelled_{false};
     std::mutex mutex_;
+    bool attached_ = false;
     sqlite3* handle_ = nullptr;
+    pg_cancel* server_ = nullptr; // libpq's PGcancel
 };
 
 // Runs the report on the connection (the caller's thread must own it). Throws StoreError with

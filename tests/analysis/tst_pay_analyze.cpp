@@ -5,6 +5,7 @@
 #include "analysis/ui/frm_pay_analyze.h"
 #include "analysis/ui/page_preview.h"
 #include "dialog_driver.h"
+#include "endless_stock.h"
 #include "program_output.h"
 #include "qtest_main.h"
 #include "store/dm.h"
@@ -281,6 +282,33 @@ private slots:
         QCOMPARE(child<QTableView>(&screen, "StringGrid1")->model()->rowCount(), 0);
         choose(screen, 1);
         QCOMPARE(gridRow(screen, 1).value(0), QStringLiteral("2031-07"));
+    }
+
+    void aStoppedReportStopsOnTheServerAndTheScreenGoesOn()
+    {
+        f_.reset();
+        f_ = std::make_unique<test::StoreFixture>(test::Backend::Postgres);
+        addPay("0001", "2031-07-14", 1000);
+        test::makeStockEndless(*f_);
+        TFrmPayAnalyze screen;
+        screen.show();
+        auto* list = child<QComboBox>(&screen, "cbReport");
+        list->setFocus();
+        while (list->currentIndex() < 5)
+            QTest::keyClick(list, Qt::Key_Down);
+        QVERIFY(screen.isBusy());
+        QTRY_VERIFY_WITH_TIMEOUT(test::runningOnServer(*f_) == 1, 10000);
+        QTest::mouseClick(child<QPushButton>(&screen, "btnCancel"), Qt::LeftButton);
+        QVERIFY(!screen.isBusy());
+        // The server ends the statement rather than working it out for nobody.
+        QTRY_COMPARE_WITH_TIMEOUT(test::runningOnServer(*f_), 0, 5000);
+        QSignalSpy done(&screen, &TFrmPayAnalyze::reportFinished);
+        while (list->currentIndex() > 1)
+            QTest::keyClick(list, Qt::Key_Up);
+        QTRY_VERIFY_WITH_TIMEOUT(!screen.isBusy(), 10000);
+        QVERIFY(done.count() > 0);
+        QCOMPARE(gridRow(screen, 1).value(0), QStringLiteral("2031-07"));
+        QVERIFY(messages_->texts.isEmpty());
     }
 
     void anEngineErrorIsShownAndTheScreenStaysUsable()

@@ -10,7 +10,6 @@
 #include "widgets/date_edit.h"
 #include "widgets/messages.h"
 
-#include <QAtomicInteger>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -20,7 +19,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
-#include <QThread>
 #include <QVBoxLayout>
 
 namespace kelda::ui {
@@ -33,13 +31,6 @@ template <typename T> T* named(T* w, const char* name)
 {
     w->setObjectName(QString::fromLatin1(name));
     return w;
-}
-
-// Each worker has a connection of its own name: two may briefly overlap while one stops.
-QString workerConnectionName()
-{
-    static QAtomicInteger<quint64> next = 0;
-    return QStringLiteral("PayAnalyze-%1").arg(next.fetchAndAddRelaxed(1));
 }
 
 } // namespace
@@ -107,6 +98,9 @@ TFrmPayAnalyze::TFrmPayAnalyze(QWidget* parent) : QDialog(parent)
     top->addWidget(close);
 
     model_ = new SettlementModel(this);
+    worker_ = new SettlementWorker(DataDir, this);
+    connect(worker_, &SettlementWorker::finished, this, &TFrmPayAnalyze::finish);
+    worker_->open(); // while the user picks the period
     grid_ = named(new QTableView(this), "StringGrid1");
     grid_->setModel(model_);
     grid_->horizontalHeader()->hide();
@@ -127,14 +121,11 @@ TFrmPayAnalyze::TFrmPayAnalyze(QWidget* parent) : QDialog(parent)
     resize(1000, 640);
 }
 
-TFrmPayAnalyze::~TFrmPayAnalyze()
-{
-    stopWorker();
-}
+TFrmPayAnalyze::~TFrmPayAnalyze() = default;
 
 bool TFrmPayAnalyze::isBusy() const
 {
-    return worker_ != nullptr;
+    return run_ != 0;
 }
 
 void TFrmPayAnalyze::setBusy(bool busy)
@@ -148,59 +139,21 @@ void TFrmPayAnalyze::setBusy(bool busy)
         unsetCursor();
 }
 
-void TFrmPayAnalyze::stopWorker()
-{
-    if (!worker_)
-        return;
-    stop_->cancel();
-    worker_->wait();
-    delete worker_;
-    worker_ = nullptr;
-}
-
 void TFrmPayAnalyze::RunSettlementReport(int kind)
 {
     if (kind < 0 || kind >= kSettlementKinds)
         return;
-    stopWorker(); // a newer choice replaces a report still running
-    const quint64 run = ++run_;
-    const QString from = sDate_->dateText(), to = eDate_->dateText();
-    const QString dataDir = DataDir;
-    auto stop = std::make_shared<SettlementCancel>();
-    stop_ = stop;
-    // The screen waits for its worker before it goes, so the worker may post back to it.
-    worker_ = QThread::create([this, run, kind, from, to, dataDir, stop] {
-        SettlementReport report;
-        QString error;
-        bool cancelled = false;
-        const QString connection = workerConnectionName();
-        try {
-            QSqlDatabase db = store::open(dataDir, connection);
-            report = analysis::RunSettlementReport(db, kind, from, to, stop.get());
-        } catch (const SettlementCancelled&) {
-            cancelled = true;
-        } catch (const StoreError& e) {
-            error = e.message();
-        }
-        store::close(connection);
-        QMetaObject::invokeMethod(
-            this, [this, run, report, error, cancelled] { finish(run, report, error, cancelled); },
-            Qt::QueuedConnection);
-    });
+    // A newer choice replaces a report still running: the worker stops it first.
+    run_ = worker_->start(kind, sDate_->dateText(), eDate_->dateText());
     model_->clear();
     setBusy(true);
-    worker_->start();
 }
 
 void TFrmPayAnalyze::finish(quint64 run, const SettlementReport& report, const QString& error, bool cancelled)
 {
     if (run != run_)
         return; // a report that was replaced or stopped
-    if (worker_) {
-        worker_->wait();
-        delete worker_;
-        worker_ = nullptr;
-    }
+    run_ = 0;
     setBusy(false);
     if (!error.isEmpty()) {
         ShowError(this, error);
@@ -216,10 +169,10 @@ void TFrmPayAnalyze::finish(quint64 run, const SettlementReport& report, const Q
 
 void TFrmPayAnalyze::cancelReport()
 {
-    if (!worker_)
+    if (!run_)
         return;
-    ++run_; // whatever it still delivers is dropped
-    stopWorker();
+    run_ = 0; // whatever it still delivers is dropped
+    worker_->cancel();
     setBusy(false);
     emit reportFinished();
 }
@@ -273,7 +226,8 @@ void TFrmPayAnalyze::printReport()
 
 void TFrmPayAnalyze::done(int result)
 {
-    stopWorker();
+    run_ = 0;
+    worker_->cancel();
     if (Dm)
         Dm->QrAnalyze->close();
     QDialog::done(result);

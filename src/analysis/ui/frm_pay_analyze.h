@@ -1,8 +1,10 @@
 #pragma once
 // "결산 분석": the period, the report list, the result grid with its totals row, the saves
-// (spreadsheet, text) and the printout through the page preview. A report runs on its own
-// connection in a worker thread, so the window stays usable and "취소" stops it.
+// (spreadsheet, text) and the printout through the page preview. Reports run in the screen's
+// worker, on a connection of its own kept while the screen is open, so the window stays usable
+// and "취소" stops the statement.
 #include "analysis/settlement.h"
+#include "analysis/settlement_worker.h"
 
 #include <QDialog>
 
@@ -15,7 +17,6 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QTableView;
-class QThread;
 
 namespace kelda::ui {
 
@@ -48,7 +49,6 @@ signals:
 private:
     void finish(quint64 run, const analysis::SettlementReport& report, const QString& error, bool cancelled);
     void setBusy(bool busy);
-    void stopWorker();
     QString askSaveName(const QString& filter);
     // Asks for a file and writes it; says "저장이 완료되었습니다." or what went wrong.
     void saveReport(const QString& filter, const std::function<void(const QString& chosen)>& write);
@@ -62,9 +62,8 @@ private:
     QLabel* busyLabel_;
     analysis::SettlementModel* model_;
 
-    quint64 run_ = 0;
-    QThread* worker_ = nullptr;
-    std::shared_ptr<analysis::SettlementCancel> stop_;
+    analysis::SettlementWorker* worker_;
+    quint64 run_ = 0; // the report the screen waits for; 0 when idle
 };
 
 } // namespace kelda::ui
