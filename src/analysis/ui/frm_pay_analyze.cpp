@@ -1,6 +1,7 @@
 #include "analysis/ui/frm_pay_analyze.h"
 
 #include "analysis/ui/page_preview.h"
+#include "analysis/ui/settlement_chart_page.h"
 #include "output/grid_export.h"
 #include "store/create_db.h"
 #include "store/dm.h"
@@ -19,6 +20,7 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableView>
 #include <QThread>
 #include <QVBoxLayout>
@@ -119,10 +121,17 @@ TFrmPayAnalyze::TFrmPayAnalyze(QWidget* parent) : QDialog(parent)
     // reading it.
     grid_->horizontalHeader()->setResizeContentsPrecision(200);
 
+    // The chart beside the grid, drawn from the same report.
+    chart_ = new TSettlementChartPage(this);
+    connect(chart_, &TSettlementChartPage::saveRequested, this, &TFrmPayAnalyze::saveChart);
+    tabs_ = named(new QTabWidget(this), "tabView");
+    tabs_->addTab(grid_, QStringLiteral("표"));
+    tabs_->addTab(chart_, QStringLiteral("차트"));
+
     auto* layout = new QVBoxLayout(this);
     layout->setMenuBar(menu);
     layout->addLayout(top);
-    layout->addWidget(grid_, 1);
+    layout->addWidget(tabs_, 1);
     setBusy(false);
     resize(1000, 640);
 }
@@ -165,6 +174,7 @@ void TFrmPayAnalyze::RunSettlementReport(int kind)
     stopWorker(); // a newer choice replaces a report still running
     const quint64 run = ++run_;
     const QString from = sDate_->dateText(), to = eDate_->dateText();
+    runPeriod_ = kind == kStockValue ? QString() : QStringLiteral("%1 ~ %2").arg(from, to);
     const QString dataDir = DataDir;
     auto stop = std::make_shared<SettlementCancel>();
     stop_ = stop;
@@ -188,6 +198,7 @@ void TFrmPayAnalyze::RunSettlementReport(int kind)
             Qt::QueuedConnection);
     });
     model_->clear();
+    chart_->clear();
     setBusy(true);
     worker_->start();
 }
@@ -210,6 +221,7 @@ void TFrmPayAnalyze::finish(quint64 run, const SettlementReport& report, const Q
         if (report.totalsSpan > 1)
             grid_->setSpan(report.gridRowCount() - 1, 0, 1, report.totalsSpan);
         grid_->resizeColumnsToContents();
+        chart_->setReport(report, runPeriod_);
     }
     emit reportFinished();
 }
@@ -261,6 +273,11 @@ void TFrmPayAnalyze::saveText()
     saveReport(QStringLiteral("*.TXT"), [this](const QString& chosen) {
         saveSettlementText(model_->report(), settlementTextFileName(chosen));
     });
+}
+
+void TFrmPayAnalyze::saveChart()
+{
+    saveReport(QStringLiteral("*.PNG"), [this](const QString& chosen) { saveSettlementChart(chart_->chart(), chosen); });
 }
 
 void TFrmPayAnalyze::printReport()
