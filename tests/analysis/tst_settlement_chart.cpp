@@ -171,9 +171,9 @@ private:
     }
 
     // The chart view grabbed to a PNG, kept where KELDA_SCREENSHOT_DIR says.
-    void shoot(QWidget* screen, const QString& name)
+    void shoot(QWidget* screen, const QString& name, bool wholeScreen = false)
     {
-        auto* view = child<QChartView>(screen, "chartView");
+        QWidget* view = wholeScreen ? screen : child<QChartView>(screen, "chartView");
         QCoreApplication::processEvents();
         const QImage image = view->grab().toImage();
         QVERIFY(!image.isNull());
@@ -321,6 +321,7 @@ private slots:
         QCOMPARE(bySupplier[0] + bySupplier[1], gridTotal(&screen, 5));
         QVERIFY(!child<QComboBox>(&screen, "cbChartView")->isEnabled()); // no payments of stock
         shoot(&screen, "chart-stock");
+        shoot(&screen, "screen-chart-tab", true);
     }
 
     void anEmptyPeriodShowsAnEmptyChartWithANote()
@@ -412,6 +413,8 @@ private slots:
         QVERIFY(test::programOutput("pdftoppm", {"-r", "50", "-png", "-singlefile", pdf, dir.filePath("page")}).isEmpty());
         const QImage page(dir.filePath("page.png"));
         QVERIFY(!page.isNull());
+        if (const QString keep = qEnvironmentVariable("KELDA_SCREENSHOT_DIR"); !keep.isEmpty())
+            page.save(QDir(keep).filePath("chart-pdf-page.png"));
         QVERIFY(page.width() > page.height());
         auto ink = [](const QImage& img, const QRectF& part) {
             const QRect r(int(part.x() * img.width()), int(part.y() * img.height()), int(part.width() * img.width()),

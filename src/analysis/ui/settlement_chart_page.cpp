@@ -267,9 +267,10 @@ void renderSettlementChart(QPainter& painter, const QRectF& target, const Settle
     scene.addItem(chart); // the scene owns it
     const QRectF sheet(QPointF(0, 0), kSettlementChartSheet);
     chart->setGeometry(sheet);
-    // The chart lays out its axes and series on posted requests: let them run before drawing.
+    // The chart lays out its axes and series on posted layout requests: let them run before
+    // drawing (only those, so that nothing else of the program runs in between).
     for (int i = 0; i < 3; ++i)
-        QCoreApplication::sendPostedEvents(nullptr, 0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     scene.setSceneRect(sheet);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
