@@ -86,14 +86,17 @@ QString squeezed(const QString& text)
     return out;
 }
 
-// The profit shaded inside the bars: one box per category, its height the value.
+// The profit shaded inside the bars, a value per category.
 QList<double> shadeValues(QChart* chart, const QString& name)
 {
     for (QAbstractSeries* s : chart->series())
         if (auto* area = qobject_cast<QAreaSeries*>(s); area && area->name() == name) {
             const QList<QPointF> points = area->upperSeries()->points();
+            // Boxes go up and down at each bar's edges; over many days the area runs through
+            // the bars' middles, a point each.
+            const bool boxes = points.size() >= 2 && points[0].x() == points[1].x();
             QList<double> v;
-            for (int i = 1; i < points.size(); i += 4)
+            for (int i = boxes ? 1 : 0; i < points.size(); i += boxes ? 4 : 1)
                 v.append(points[i].y());
             return v;
         }
@@ -372,6 +375,9 @@ private slots:
         QCoreApplication::processEvents();
         QChart* chart = shownChart(&screen);
         QCOMPARE(barValues(chart, "매출합계").size(), 100);
+        const QList<double> profit = shadeValues(chart, "수익금액");
+        QCOMPARE(profit.size(), 100);
+        QCOMPARE(profit.last(), (1000 + 37 * 99) * 0.3);
         auto* days = qobject_cast<QCategoryAxis*>(chart->axes(Qt::Horizontal).value(0));
         QVERIFY(days);
         const int labels = int(days->categoriesLabels().size());

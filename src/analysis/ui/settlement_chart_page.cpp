@@ -80,6 +80,11 @@ QBrush patternBrush(QColor colour, Pattern pattern, int alpha = 255)
     return QBrush(tile);
 }
 
+// Beyond this many categories the bars are a few pixels wide: the chart draws plainer (solid
+// fills, a solid line, the profit as one shaded area), which is also what keeps a year of days
+// quick to draw.
+constexpr int kDenseCategories = 60;
+
 QColor paletteColour(int index)
 {
     const QList<unsigned int>& palette = settlementChartPalette();
@@ -149,9 +154,10 @@ QBarSet* barSet(const SettlementChartSeries& s, int n, int count)
     for (double v : s.values)
         set->append(v);
     const QColor colour = paletteColour(s.colour);
-    set->setBrush(patternBrush(colour, barPattern(n)));
-    // Outlines help on paper, but on hundreds of thin bars they would hide the fill.
-    set->setPen(count > 60 ? QPen(Qt::NoPen) : QPen(colour.darker(140), 0.8));
+    // Patterns and outlines help on paper, but on hundreds of thin bars they would hide the fill.
+    const bool dense = count > kDenseCategories;
+    set->setBrush(patternBrush(colour, dense ? Pattern::Solid : barPattern(n)));
+    set->setPen(dense ? QPen(Qt::NoPen) : QPen(colour.darker(140), 0.8));
     return set;
 }
 
@@ -225,22 +231,27 @@ QChart* buildSettlementChart(const SettlementChart& data)
         for (const SettlementChartSeries& s : data.series)
             if (s.style == ChartSeriesStyle::Bars)
                 bars->append(barSet(s, b++, n));
-        bars->setBarWidth(n > 60 ? 0.9 : 0.7);
+        bars->setBarWidth(n > kDenseCategories ? 0.9 : 0.7);
         addToChart(chart, bars, time, values);
         // A shade is a narrower box inside each bar: bars of two series would stand side by
-        // side, so it is an area traced round the boxes, down to zero between them.
+        // side, so it is an area traced round the boxes, down to zero between them. Over many
+        // days the boxes would touch anyway: then one area through the bars' middles.
+        const bool dense = n > kDenseCategories;
         for (const SettlementChartSeries& s : data.series) {
             if (s.style != ChartSeriesStyle::Shade)
                 continue;
-            const double half = (n > 60 ? 0.9 : 0.7) * 0.3;
+            const double half = 0.7 * 0.3;
             auto* outline = new QLineSeries;
             for (int i = 0; i < n; ++i)
-                outline->append({QPointF(i - half, 0), QPointF(i - half, s.values[i]), QPointF(i + half, s.values[i]),
-                                 QPointF(i + half, 0)});
+                if (dense)
+                    outline->append(i, s.values[i]);
+                else
+                    outline->append({QPointF(i - half, 0), QPointF(i - half, s.values[i]),
+                                     QPointF(i + half, s.values[i]), QPointF(i + half, 0)});
             auto* shade = new QAreaSeries(outline);
             shade->setName(s.name);
-            shade->setBrush(patternBrush(paletteColour(s.colour), Pattern::Diagonal));
-            shade->setPen(n > 60 ? QPen(Qt::NoPen) : QPen(QColor(Qt::white), 1.2));
+            shade->setBrush(patternBrush(paletteColour(s.colour), dense ? Pattern::Solid : Pattern::Diagonal));
+            shade->setPen(dense ? QPen(Qt::NoPen) : QPen(QColor(Qt::white), 1.2));
             addToChart(chart, shade, time, values);
         }
         for (const SettlementChartSeries& s : data.series) {
@@ -250,8 +261,11 @@ QChart* buildSettlementChart(const SettlementChart& data)
             line->setName(s.name);
             for (int i = 0; i < n; ++i)
                 line->append(i, s.values[i]);
-            line->setPen(QPen(paletteColour(s.colour), n > 60 ? 2 : 3, Qt::DashLine, Qt::RoundCap, Qt::RoundJoin));
-            line->setPointsVisible(n <= 60);
+            // Dashes over hundreds of points cost more than the rest of the chart: a solid line
+            // then, told apart from the bars by its colour and shape.
+            line->setPen(QPen(paletteColour(s.colour), dense ? 2 : 3, dense ? Qt::SolidLine : Qt::DashLine,
+                              Qt::RoundCap, Qt::RoundJoin));
+            line->setPointsVisible(!dense);
             addToChart(chart, line, time, values);
         }
     }
