@@ -8,6 +8,7 @@
 #include "endless_stock.h"
 #include "program_output.h"
 #include "qtest_main.h"
+#include "settlement_driver.h"
 #include "store/dm.h"
 #include "store_fixture.h"
 #include "text/clock.h"
@@ -54,13 +55,7 @@ private:
     // Chooses the report by moving down the closed list, as a user does with the arrows.
     static void choose(TFrmPayAnalyze& screen, int kind)
     {
-        auto* list = child<QComboBox>(&screen, "cbReport");
-        list->setFocus();
-        QSignalSpy done(&screen, &TFrmPayAnalyze::reportFinished);
-        while (list->currentIndex() < kind)
-            QTest::keyClick(list, Qt::Key_Down);
-        QVERIFY(done.count() > 0 || done.wait(10000));
-        QTRY_VERIFY(!screen.isBusy());
+        test::chooseSettlementReport(screen, kind);
     }
 
     static QStringList gridRow(TFrmPayAnalyze& screen, int row)

@@ -1,6 +1,7 @@
 #include "analysis/ui/frm_pay_analyze.h"
 
 #include "analysis/ui/page_preview.h"
+#include "analysis/ui/settlement_chart_page.h"
 #include "output/grid_export.h"
 #include "store/create_db.h"
 #include "store/dm.h"
@@ -18,6 +19,7 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -113,10 +115,17 @@ TFrmPayAnalyze::TFrmPayAnalyze(QWidget* parent) : QDialog(parent)
     // reading it.
     grid_->horizontalHeader()->setResizeContentsPrecision(200);
 
+    // The chart beside the grid, drawn from the same report.
+    chart_ = new TSettlementChartPage(this);
+    connect(chart_, &TSettlementChartPage::saveRequested, this, &TFrmPayAnalyze::saveChart);
+    tabs_ = named(new QTabWidget(this), "tabView");
+    tabs_->addTab(grid_, QStringLiteral("표"));
+    tabs_->addTab(chart_, QStringLiteral("차트"));
+
     auto* layout = new QVBoxLayout(this);
     layout->setMenuBar(menu);
     layout->addLayout(top);
-    layout->addWidget(grid_, 1);
+    layout->addWidget(tabs_, 1);
     setBusy(false);
     resize(1000, 640);
 }
@@ -144,8 +153,11 @@ void TFrmPayAnalyze::RunSettlementReport(int kind)
     if (kind < 0 || kind >= kSettlementKinds)
         return;
     // A newer choice replaces a report still running: the worker stops it first.
-    run_ = worker_->start(kind, sDate_->dateText(), eDate_->dateText());
+    const QString from = sDate_->dateText(), to = eDate_->dateText();
+    runPeriod_ = kind == kStockValue ? QString() : QStringLiteral("%1 ~ %2").arg(from, to);
+    run_ = worker_->start(kind, from, to);
     model_->clear();
+    chart_->clear();
     setBusy(true);
 }
 
@@ -163,6 +175,7 @@ void TFrmPayAnalyze::finish(quint64 run, const SettlementReport& report, const Q
         if (report.totalsSpan > 1)
             grid_->setSpan(report.gridRowCount() - 1, 0, 1, report.totalsSpan);
         grid_->resizeColumnsToContents();
+        chart_->setReport(report, runPeriod_);
     }
     emit reportFinished();
 }
@@ -214,6 +227,11 @@ void TFrmPayAnalyze::saveText()
     saveReport(QStringLiteral("*.TXT"), [this](const QString& chosen) {
         saveSettlementText(model_->report(), settlementTextFileName(chosen));
     });
+}
+
+void TFrmPayAnalyze::saveChart()
+{
+    saveReport(QStringLiteral("*.PNG"), [this](const QString& chosen) { saveSettlementChart(chart_->chart(), chosen); });
 }
 
 void TFrmPayAnalyze::printReport()

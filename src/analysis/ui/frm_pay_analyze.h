@@ -16,11 +16,13 @@ class QComboBox;
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QTabWidget;
 class QTableView;
 
 namespace kelda::ui {
 
 class DateEdit;
+class TSettlementChartPage;
 
 class TFrmPayAnalyze : public QDialog {
     Q_OBJECT
@@ -39,6 +41,9 @@ public:
     void saveSpreadsheet();
     void saveText();
     void printReport();
+    // The chart tab's "저장": PNG and PDF of the chart under one chosen name.
+    void saveChart();
+    TSettlementChartPage* chartPage() const { return chart_; }
 
     void done(int result) override;
 
@@ -57,6 +62,9 @@ private:
     DateEdit* eDate_;
     QComboBox* list_;
     QTableView* grid_;
+    QTabWidget* tabs_;
+    TSettlementChartPage* chart_;
+    QString runPeriod_; // the dates the running report was asked for
     QProgressBar* busyBar_;
     QPushButton* cancel_;
     QLabel* busyLabel_;

@@ -105,6 +105,15 @@ void TPagePreview::setPrinterChooser(PrinterChooser chooser)
     printerChooser() = std::move(chooser);
 }
 
+bool TPagePreview::choosePrinter(QPrinter& printer, QWidget* parent)
+{
+    if (printerChooser())
+        return printerChooser()(printer, parent);
+    QPrintDialog dialog(&printer, parent);
+    dialog.setObjectName(QStringLiteral("PrintDialog"));
+    return dialog.exec() == QDialog::Accepted;
+}
+
 void TPagePreview::relayout()
 {
     settings_.dateTimeText = DateText(Today()) + QLatin1Char(' ') + Now().time().toString(QStringLiteral("hh:mm"));
@@ -139,15 +148,8 @@ void TPagePreview::printPages()
     printer.setPageSize(QPageSize(QPageSize::A4));
     printer.setPageOrientation(settings_.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
     printer.setDocName(report_.title);
-    if (printerChooser()) {
-        if (!printerChooser()(printer, this))
-            return;
-    } else {
-        QPrintDialog dialog(&printer, this);
-        dialog.setObjectName(QStringLiteral("PrintDialog"));
-        if (dialog.exec() != QDialog::Accepted)
-            return;
-    }
+    if (!choosePrinter(printer, this))
+        return;
     // The chosen paper may differ from A4: lay the pages out for it.
     const QSizeF paper = printer.pageLayout().fullRect(QPageLayout::Millimeter).size();
     SettlementPrintSettings s = settings_;

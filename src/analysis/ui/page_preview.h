@@ -46,6 +46,9 @@ public:
     // Where "인쇄" goes instead of asking for a printer: a PDF file (tests, or no printer).
     using PrinterChooser = std::function<bool(QPrinter& printer, QWidget* parent)>;
     static void setPrinterChooser(PrinterChooser chooser);
+    // The chooser when one is set, else the print dialog; false when the user gave up. The
+    // settlement screen's other printouts go the same way.
+    static bool choosePrinter(QPrinter& printer, QWidget* parent);
 
 private:
     void relayout();
