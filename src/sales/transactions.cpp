@@ -3,6 +3,7 @@
 #include "staff/session.h"
 #include "store/dm.h"
 #include "store/settings.h"
+#include "store/statement_batch.h"
 #include "store/store.h"
 #include "text/clock.h"
 #include "text/text_utils.h"
@@ -79,28 +80,26 @@ qlonglong wholeQuantity(double su)
     return std::llround(su);
 }
 
-void insertPay(const QSqlDatabase& db, const QString& kind, const Customer& customer, const QString& code,
+void insertPay(store::StatementBatch& writes, const QString& kind, const Customer& customer, const QString& code,
                const Stamp& s, const QVariantList& money, const QString& bigo, const QString& cardCompany)
 {
     // money: InSumPay, SumPay, DcPay, CashPay, CreditPay, MiPay, UsePoint, BonusPoint, NetPay
     QVariantList binds{kind, customer.gono, s.date, s.month, s.week, s.time, code};
     binds += money;
     binds << bigo << (cardCompany.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(cardCompany));
-    store::exec(db,
-                QStringLiteral("INSERT INTO Pay (Gjong, Gono, GDate, GMonth, GWeek, GTime, SalesCode, InSumPay, SumPay, "
+    writes.add(QStringLiteral("INSERT INTO Pay (Gjong, Gono, GDate, GMonth, GWeek, GTime, SalesCode, InSumPay, SumPay, "
                                "DcPay, CashPay, CreditPay, MiPay, UsePoint, BonusPoint, NetPay, Bigo, CardSa) "
                                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                 binds);
 }
 
 // Totals move by the stored values, and the visit counts by today's date.
-void updateCustomer(const QSqlDatabase& db, const Customer& customer, double outpay, double bonus, double mipay)
+void updateCustomer(store::StatementBatch& writes, const Customer& customer, double outpay, double bonus, double mipay)
 {
     // One statement reads and writes the row, so another counter's sale to the same customer
     // in the same moment adds to these totals instead of overwriting them.
     const QString today = DateText(Today());
-    store::exec(db,
-                QStringLiteral("UPDATE Gomast SET Outpay = COALESCE(Outpay, 0) + ?, "
+    writes.add(QStringLiteral("UPDATE Gomast SET Outpay = COALESCE(Outpay, 0) + ?, "
                                "BonusJanPay = COALESCE(BonusJanPay, 0) + ?, MiPay = COALESCE(MiPay, 0) + ?, "
                                "Incount = COALESCE(Incount, 0) + CASE WHEN COALESCE(LastDate, '') < ? THEN 1 ELSE 0 END, "
                                "LastDate = CASE WHEN COALESCE(LastDate, '') < ? THEN ? ELSE LastDate END WHERE Num = ?"),
@@ -108,22 +107,20 @@ void updateCustomer(const QSqlDatabase& db, const Customer& customer, double out
 }
 
 // The first product with the code takes the stock change; a code without a product moves none.
-void moveStock(const QSqlDatabase& db, const QString& sangCode, qlonglong change)
+void moveStock(store::StatementBatch& writes, const QString& sangCode, qlonglong change)
 {
-    store::exec(db,
-                QStringLiteral("UPDATE Sangpum SET Jaego = COALESCE(Jaego, 0) + ? WHERE Num = "
+    writes.add(QStringLiteral("UPDATE Sangpum SET Jaego = COALESCE(Jaego, 0) + ? WHERE Num = "
                                "(SELECT Num FROM Sangpum WHERE SangCode = ? ORDER BY Num LIMIT 1)"),
                 {change, sangCode});
 }
 
-void insertLine(const QSqlDatabase& db, const QString& kind, const Customer& customer, const QString& code,
+void insertLine(store::StatementBatch& writes, const QString& kind, const Customer& customer, const QString& code,
                 const Stamp& s, const QVariantList& values)
 {
     // values: SangCode, Barcode, SangName, InPay, Danga, Su, DcPay, SumPay
     QVariantList binds{code, kind, customer.gono, s.date, s.month, s.week, s.time};
     binds += values;
-    store::exec(db,
-                QStringLiteral("INSERT INTO Sales (SalesCode, Gjong, Gono, GDate, GMonth, GWeek, GTime, SangCode, "
+    writes.add(QStringLiteral("INSERT INTO Sales (SalesCode, Gjong, Gono, GDate, GMonth, GWeek, GTime, SangCode, "
                                "Barcode, SangName, InPay, Danga, Su, DcPay, SumPay) "
                                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                 binds);
@@ -132,8 +129,7 @@ void insertLine(const QSqlDatabase& db, const QString& kind, const Customer& cus
 // Everything the cursors show may have changed.
 void refreshAfterCommit(TDm& dm)
 {
-    for (TableCursor* c : {dm.DbGomast, dm.DbPay, dm.DbSangpum, dm.DbSalesCode, dm.DbSales})
-        c->refresh();
+    TableCursor::refreshAll({dm.DbGomast, dm.DbPay, dm.DbSangpum, dm.DbSalesCode, dm.DbSales});
 }
 
 QString commitSaleOrReturn(TDm& dm, const QString& date, const SaleFigures& f, bool isReturn)
@@ -152,18 +148,21 @@ QString commitSaleOrReturn(TDm& dm, const QString& date, const SaleFigures& f, b
         code = NextSalesCode(date);
         const QList<CartLine> cart = readCart(db);
         const QString bigo = cartDescription(cart);
-        insertPay(db, isReturn ? kReturn : kSale, customer, code, s,
+        // Nothing below reads what an earlier write did: the writes go to the store together.
+        store::StatementBatch writes(db);
+        insertPay(writes, isReturn ? kReturn : kSale, customer, code, s,
                   {sign * f.cost, sign * f.total, sign * f.discount, sign * f.cash, sign * f.card, sign * f.receivable,
                    used, bonus, sign * (f.total - f.discount - f.cost)},
                   bigo, f.cardCompany);
-        updateCustomer(db, customer, sign * f.total, bonus - used, sign * f.receivable);
+        updateCustomer(writes, customer, sign * f.total, bonus - used, sign * f.receivable);
         for (const CartLine& l : cart) {
             const qlonglong su = wholeQuantity(l.su);
-            insertLine(db, isReturn ? kReturn : kSale, customer, code, s,
+            insertLine(writes, isReturn ? kReturn : kSale, customer, code, s,
                        {l.sangCode, isReturn ? QVariant(QMetaType::fromType<QString>()) : QVariant(l.barCode),
                         l.sangName, l.inPay, l.danga, qlonglong(sign) * su, sign * l.dcPay, sign * l.sumPay});
-            moveStock(db, l.sangCode, isReturn ? su : -su);
+            moveStock(writes, l.sangCode, isReturn ? su : -su);
         }
+        writes.run();
     });
 
     LastTransaction = {f.total, bonus - used, isReturn ? QStringLiteral(" 반품") : QStringLiteral(" 판매"), true};
@@ -255,9 +254,11 @@ QString CommitReceivablePayment(TDm& dm, const QString& date, double cash, doubl
     QString code;
     store::inTransaction(db, [&] {
         code = NextSalesCode(date);
-        insertPay(db, kPayment, customer, code, s, {kNotSet, 0.0, 0.0, cash, card, -paid, points, bonus, 0.0},
+        store::StatementBatch writes(db);
+        insertPay(writes, kPayment, customer, code, s, {kNotSet, 0.0, 0.0, cash, card, -paid, points, bonus, 0.0},
                   remark.isNull() ? QString("") : remark, cardCompany);
-        updateCustomer(db, customer, 0.0, bonus, -paid);
+        updateCustomer(writes, customer, 0.0, bonus, -paid);
+        writes.run();
     });
 
     LastTransaction = {cash + card, bonus - points, QStringLiteral(" 입금"), true};
@@ -276,13 +277,15 @@ QString CommitGift(TDm& dm, const QString& date, double giftPoints)
         code = NextSalesCode(date);
         const QList<CartLine> cart = readCart(db);
         const QString bigo = cartDescription(cart);
-        insertPay(db, kGift, customer, code, s, {kNotSet, 0.0, 0.0, 0.0, 0.0, 0.0, giftPoints, 0.0, 0.0}, bigo,
+        store::StatementBatch writes(db);
+        insertPay(writes, kGift, customer, code, s, {kNotSet, 0.0, 0.0, 0.0, 0.0, 0.0, giftPoints, 0.0, 0.0}, bigo,
                   QString());
-        updateCustomer(db, customer, 0.0, -giftPoints, 0.0);
+        updateCustomer(writes, customer, 0.0, -giftPoints, 0.0);
         // The cart of a gift holds the chosen gifts: code, name and their points as the amount.
         for (const CartLine& l : cart)
-            insertLine(db, kGift, customer, code, s,
+            insertLine(writes, kGift, customer, code, s,
                        {l.sangCode, QVariant(QMetaType::fromType<QString>()), l.sangName, 0.0, 0.0, 0, 0.0, l.sumPay});
+        writes.run();
     });
 
     LastTransaction = {0.0, 0.0 - giftPoints, QStringLiteral(" 사은"), true};
@@ -326,10 +329,11 @@ void ReverseTransaction(TDm& dm, const QString& userLevel)
             if (lines.value(1).toString() == kSale || lines.value(1).toString() == kReturn)
                 back.append({lines.value(0).toString(), lines.value(2).toLongLong()});
         lines.finish();
+        store::StatementBatch writes(db);
         for (const auto& [sangCode, su] : back)
-            moveStock(db, sangCode, su);
+            moveStock(writes, sangCode, su);
         if (!code.isEmpty())
-            store::exec(db, QStringLiteral("DELETE FROM Sales WHERE SalesCode = ?"), {code});
+            writes.add(QStringLiteral("DELETE FROM Sales WHERE SalesCode = ?"), {code});
 
         double outpay = 0, bonus = 0, mipay = 0;
         if (kind == kSale || kind == kReturn) {
@@ -342,11 +346,11 @@ void ReverseTransaction(TDm& dm, const QString& userLevel)
         } else if (kind == kGift) {
             bonus = bonusPoint + usePoint;
         }
-        store::exec(db,
-                    QStringLiteral("UPDATE Gomast SET Outpay = COALESCE(Outpay, 0) + ?, "
-                                   "BonusJanPay = COALESCE(BonusJanPay, 0) + ?, MiPay = COALESCE(MiPay, 0) + ? "
-                                   "WHERE Num = (SELECT Num FROM Gomast WHERE Gono = ? ORDER BY Num LIMIT 1)"),
-                    {outpay, bonus, mipay, gono});
+        writes.add(QStringLiteral("UPDATE Gomast SET Outpay = COALESCE(Outpay, 0) + ?, "
+                                  "BonusJanPay = COALESCE(BonusJanPay, 0) + ?, MiPay = COALESCE(MiPay, 0) + ? "
+                                  "WHERE Num = (SELECT Num FROM Gomast WHERE Gono = ? ORDER BY Num LIMIT 1)"),
+                   {outpay, bonus, mipay, gono});
+        writes.run();
     });
     refreshAfterCommit(dm);
 }

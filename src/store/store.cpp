@@ -1,6 +1,7 @@
 #include "store/store.h"
 
 #include "platform/ini_file.h"
+#include "store/statement_batch.h"
 #include "platform/program_home.h"
 #include "text/cp949.h"
 
@@ -339,6 +340,7 @@ void close(const QString& connectionName)
 {
     // Kept statements go while the connection is still open: they hold on to its driver.
     statementCaches().remove(connectionName);
+    forgetBatchStatements(connectionName);
 #ifdef KELDA_SQLITE_DIRECT
     for (const Prepared& p : preparedStatements().take(connectionName))
         sqlite3_finalize(p.stmt);

@@ -1,6 +1,7 @@
 #include "store/table_cursor.h"
 
 #include "store/row_rules.h"
+#include "store/statement_batch.h"
 #include "store/store.h"
 #include "text/initials.h"
 
@@ -158,7 +159,8 @@ bool TableCursor::simpleOrder() const
         && table_->fields.first().type == FieldType::AutoInc;
 }
 
-QSqlRecord TableCursor::fetchOne(const QString& extraWhere, const QVariantList& extraBinds, bool reversed)
+std::pair<QString, QVariantList> TableCursor::oneRowStatement(const QString& extraWhere, const QVariantList& extraBinds,
+                                                              bool reversed) const
 {
     QString where = whereClause();
     QVariantList binds = whereBinds();
@@ -167,9 +169,21 @@ QSqlRecord TableCursor::fetchOne(const QString& extraWhere, const QVariantList& 
         where += extraWhere;
         binds += extraBinds;
     }
-    const QString sql = QStringLiteral("SELECT %1 FROM %2%3%4 LIMIT 1")
-                            .arg(columns(), quoted(table_->name), where, orderClause(reversed));
+    return {QStringLiteral("SELECT %1 FROM %2%3%4 LIMIT 1").arg(columns(), quoted(table_->name), where, orderClause(reversed)),
+            binds};
+}
+
+QSqlRecord TableCursor::fetchOne(const QString& extraWhere, const QVariantList& extraBinds, bool reversed)
+{
+    const auto [sql, binds] = oneRowStatement(extraWhere, extraBinds, reversed);
     return store::fetchFirst(db_, sql, binds);
+}
+
+// The statement gotoKey() reads the row with.
+std::pair<QString, QVariantList> TableCursor::keyStatement(const QVariant& key) const
+{
+    const FieldDef& f = *table_->field(table_->rowKey());
+    return oneRowStatement(QStringLiteral("%1 = ?").arg(quoted(f.name)), {store::storedValue(f, key)});
 }
 
 void TableCursor::setCurrent(const QSqlRecord& rec)
@@ -704,19 +718,61 @@ void TableCursor::emptyTable()
     emit afterDelete();
 }
 
-void TableCursor::refresh()
+void TableCursor::prepareRefresh()
 {
-    if (!isOpen())
-        return;
     if (state_ != State::Browse)
         cancel();
     if (master_)
         masterValue_ = master_->value(masterField_);
+}
+
+void TableCursor::refresh()
+{
+    if (!isOpen())
+        return;
+    prepareRefresh();
     const QVariant key = currentKey_;
     invalidateRows();
     if (!key.isValid() || !gotoKey(key))
         first();
     emit rowsReset();
+}
+
+} // namespace kelda
+
+namespace kelda {
+
+void TableCursor::refreshAll(const QList<TableCursor*>& cursors)
+{
+    // The rows the cursors stand on, read in one go; a cursor on no row, or on another
+    // connection than the first, refreshes on its own.
+    QList<TableCursor*> reading;
+    QList<std::pair<QString, QVariantList>> statements;
+    QList<QVariant> linkedTo;
+    for (TableCursor* c : cursors) {
+        if (!c->isOpen())
+            continue;
+        c->prepareRefresh();
+        if (!c->currentKey_.isValid()
+            || (!reading.isEmpty() && c->db_.connectionName() != reading.first()->db_.connectionName()))
+            continue;
+        reading.append(c);
+        statements.append(c->keyStatement(c->currentKey_));
+        linkedTo.append(c->masterValue_);
+    }
+    const QList<QSqlRecord> rows =
+        reading.isEmpty() ? QList<QSqlRecord>() : store::fetchFirstOfEach(reading.first()->db_, statements);
+    for (TableCursor* c : cursors) {
+        const qsizetype i = reading.indexOf(c);
+        // A master that moved meanwhile (its row read again above) has already reloaded this one.
+        if (i < 0 || rows[i].isEmpty() || (c->master_ && c->master_->value(c->masterField_) != linkedTo[i])) {
+            c->refresh();
+            continue;
+        }
+        c->invalidateRows();
+        c->setCurrent(rows[i]);
+        emit c->rowsReset();
+    }
 }
 
 } // namespace kelda

@@ -82,6 +82,9 @@ public:
 
     // Re-reads after changes made outside this cursor, keeping the current row when it exists.
     void refresh();
+    // refresh() of several cursors of one connection, their current rows read together (one
+    // round trip on a server).
+    static void refreshAll(const QList<TableCursor*>& cursors);
 
     // For grids.
     int rowCount() { return recordCount(); }
@@ -102,7 +105,11 @@ private:
     QVariantList whereBinds() const;
     QString orderClause(bool reversed = false) const;
     bool simpleOrder() const;         // primary order on an integer key
+    std::pair<QString, QVariantList> oneRowStatement(const QString& extraWhere, const QVariantList& extraBinds,
+                                                     bool reversed = false) const;
     QSqlRecord fetchOne(const QString& extraWhere, const QVariantList& extraBinds, bool reversed = false);
+    std::pair<QString, QVariantList> keyStatement(const QVariant& key) const;
+    void prepareRefresh();
     void setCurrent(const QSqlRecord& rec);
     void clearCurrent();
     void ensureKeys();
