@@ -32,8 +32,8 @@ SuremRunResult RunSuremRequest(SuremLibrary& library, const SuremRequest& reques
         int balance = 0;
         code = library.send(handle, counters, request.sender, recipient, record.message, request.sendDate,
                             request.sendTime, &balance);
+        result.balance = balance;
         if (SuremAccepted(code)) {
-            result.balance = balance;
             result.anySent = true;
             if (hooks.recordDone) hooks.recordDone(i, true);
             if (hooks.progress) hooks.progress(sentBefore + counters.numberInConnection, counters.numberInRequest);

@@ -41,7 +41,7 @@ enum class SuremRunEnd {
 
 struct SuremRunResult {
     SuremRunEnd end = SuremRunEnd::Failed;
-    int balance = 0; // returned by the last message
+    int balance = 0; // returned by the last call of SMSSend
     bool anySent = false;
 };
 

@@ -178,7 +178,8 @@ private slots:
                                         << QStringList{"전화번호 이상"} << QStringList{"UserCashCheck", "SMSUnitSend"}
                                         << QStringLiteral("[박] 실패");
         QTest::newRow("emoji") << QByteArray("balance 100\nprice 20\n") << QStringLiteral("\U0001F600")
-                               << QStringList{"메세지에 보낼 수 없는 문자가 있습니다."} << QStringList() << QString();
+                               << QStringList{"문자 메세지로 보낼 수 없는 글자(이모지 등)는 입력할 수 없습니다."}
+                               << QStringList{"UserCashCheck", "SMSUnitSend"} << QStringLiteral("[박] 성공");
     }
 
     void refusalsAndFailures()

@@ -59,7 +59,6 @@ void registerAllScreens()
 
     // The registration analysis hands its customers (analysis/recipients.h) to these.
     registerScreenToCome(QStringLiteral("analysisSms"), QStringLiteral("크로샷 메세지 보내기는 준비 중인 기능입니다."));
-    registerScreenToCome(QStringLiteral("analysisSurem"), QStringLiteral("슈어엠 문자 보내기는 준비 중인 기능입니다."));
 }
 
 } // namespace kelda::ui

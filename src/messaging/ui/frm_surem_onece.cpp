@@ -28,15 +28,6 @@ bool digitsOnly(const QString& text)
     return true;
 }
 
-// The hourglass while the service is called.
-class BusyCursor {
-public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
-
 } // namespace
 
 TFrmSuremOnece::TFrmSuremOnece(QWidget* parent) : QDialog(parent)
@@ -62,6 +53,8 @@ TFrmSuremOnece::TFrmSuremOnece(QWidget* parent) : QDialog(parent)
     message_ = named(new QPlainTextEdit(this), "edtMessage");
     message_->setFixedHeight(message_->fontMetrics().height() * 6);
     length_ = named(new QLabel(QStringLiteral("0/80"), this), "dspLen");
+    length_->setMinimumWidth(length_->fontMetrics().horizontalAdvance(QStringLiteral("80/80")) + 8);
+    length_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     balanceShown_ = named(new QLabel(QStringLiteral("0"), this), "dspCurrent");
     balanceShown_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     balanceShown_->setFrameShape(QFrame::StyledPanel);
@@ -107,6 +100,7 @@ TFrmSuremOnece::TFrmSuremOnece(QWidget* parent) : QDialog(parent)
     layout->addLayout(form);
     layout->addLayout(buttons);
     layout->addWidget(status);
+    resize(420, sizeHint().height());
 
     auto* keys = new DialogKeys(this);
     keys->setOrder({userId_, userName_, phone_[0], phone_[1], phone_[2], custName_, tel_[0], tel_[1], tel_[2]});
@@ -156,13 +150,10 @@ void TFrmSuremOnece::showBalance()
 
 bool TFrmSuremOnece::queryBalance()
 {
-    const messaging::SuremBalance answer = library_.cashCheck(userId_->text().trimmed());
-    if (!messaging::SuremAccepted(answer.code)) {
-        ShowMessage(this, messaging::SuremErrorText(answer.code));
-        return false;
-    }
-    balance_ = answer.balance;
-    unitPrice_ = answer.unitPrice;
+    const std::optional<messaging::SuremBalance> answer = askSuremBalance(this, library_, userId_->text());
+    if (!answer) return false;
+    balance_ = answer->balance;
+    unitPrice_ = answer->unitPrice;
     showBalance();
     return true;
 }
@@ -174,7 +165,7 @@ void TFrmSuremOnece::btnQueryPayClick()
         ShowMessage(this, QStringLiteral("문자 전송 모듈(%1)을 읽지 못했습니다.").arg(messaging::SuremLibraryFileName()));
         return;
     }
-    const BusyCursor busy;
+    const SuremBusy busy;
     queryBalance();
 }
 
@@ -202,7 +193,7 @@ void TFrmSuremOnece::btnSendClick()
         return;
     }
 
-    const BusyCursor busy;
+    const SuremBusy busy;
     if (balance_ == 0 && !queryBalance()) return;
     if (balance_ < unitPrice_) {
         ShowMessage(this, QStringLiteral("잔액이 부족합니다.\r\r요금을 충전하고 발송하세요"));

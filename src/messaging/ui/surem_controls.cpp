@@ -1,39 +1,25 @@
 #include "messaging/ui/surem_controls.h"
 
+#include "messaging/ui/emoticon_palette.h"
+
 #include "messaging/surem.h"
 #include "messaging/surem_messages.h"
-#include "text/cp949.h"
 #include "widgets/messages.h"
 #include "widgets/screens.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QRegularExpressionValidator>
-#include <QTextCursor>
 #include <QUrl>
 
 namespace kelda::ui {
 
 void watchSuremMessage(QPlainTextEdit* message, QLabel* counter)
 {
-    const auto count = [message, counter] {
-        const QString text = message->toPlainText();
-        const int bytes = cp949::byteLength(text);
-        if (bytes > messaging::kSuremMessageBytes) {
-            // Cut first, then tell: the box never holds more than the service takes.
-            const QSignalBlocker quiet(message);
-            message->setPlainText(cp949::cut(text, messaging::kSuremMessageBytes));
-            message->moveCursor(QTextCursor::End);
-            counter->setText(QStringLiteral("%1/80").arg(cp949::byteLength(message->toPlainText())));
-            ShowMessage(message->window(), QStringLiteral("더 이상 입력 할 수 없습니다."));
-            return;
-        }
-        counter->setText(QStringLiteral("%1/80").arg(bytes));
-    };
-    QObject::connect(message, &QPlainTextEdit::textChanged, counter, count);
-    count();
+    bindByteCounter(message, counter, messaging::kSuremMessageBytes, QStringLiteral("/80"));
 }
 
 void makeSuremNumberBox(QLineEdit* box, int maxLength)
@@ -64,6 +50,27 @@ void openSuremAccountPage(QWidget* owner, QLineEdit* userId, const QString& path
 {
     if (!suremIdGiven(owner, userId)) return;
     openSuremPage(owner, path + QString::fromLatin1(QUrl::toPercentEncoding(userId->text().trimmed())));
+}
+
+SuremBusy::SuremBusy()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+SuremBusy::~SuremBusy()
+{
+    QApplication::restoreOverrideCursor();
+}
+
+std::optional<messaging::SuremBalance> askSuremBalance(QWidget* owner, messaging::SuremLibrary& library,
+                                                      const QString& userId)
+{
+    const messaging::SuremBalance answer = library.cashCheck(userId.trimmed());
+    if (!messaging::SuremAccepted(answer.code)) {
+        ShowMessage(owner, messaging::SuremErrorText(answer.code));
+        return std::nullopt;
+    }
+    return answer;
 }
 
 QString suremNumber(int value)

@@ -1,5 +1,6 @@
 #include "messaging/ui/surem_screens.h"
 
+#include "messaging/ui/frm_surem.h"
 #include "messaging/ui/frm_surem_onece.h"
 #include "widgets/screens.h"
 
@@ -7,6 +8,11 @@ namespace kelda::ui {
 
 void registerSuremScreens()
 {
+    registerScreen(QStringLiteral("analysisSurem"), [](QWidget* owner) {
+        TFrmSurem screen(owner);
+        screen.readRecipients();
+        screen.exec();
+    });
     registerScreenWithArgs(QStringLiteral("oneCustomerSms"), [](QWidget* owner, const QVariantMap& args) {
         TFrmSuremOnece screen(owner);
         screen.setRecipient(args);
