@@ -350,9 +350,18 @@ private slots:
         menu(s, "mnuEmail");
         QCOMPARE(handed, (QStringList{"0001", "0004"}));
         QVERIFY(messages_->texts.isEmpty());
+        // "메세지" opens the Surem screen over the same customers.
+        QStringList suremHanded;
+        whenModal("FrmSurem", [&](QWidget* w) {
+            QCOMPARE(w->windowTitle(), QStringLiteral("문자 전송"));
+            for (const analysis::Recipient& r : analysis::HandedRecipients())
+                suremHanded.append(r.gono);
+            qobject_cast<QDialog*>(w)->reject();
+        });
         child<QPushButton>(&s, "btnMessage")->click();
+        QCOMPARE(suremHanded, (QStringList{"0001", "0004"}));
         menu(s, "mnuXroshot");
-        QCOMPARE(messages_->texts.size(), 2);
+        QCOMPARE(messages_->texts.size(), 1);
         QCOMPARE(messages_->texts.last(), QStringLiteral("크로샷 메세지 보내기는 준비 중인 기능입니다."));
 
         // Nobody to send to: no screen opens.
@@ -362,7 +371,7 @@ private slots:
         QCOMPARE(grid(s)->model()->rowCount(), 1); // shown, but refuses mail
         QCOMPARE(test::modalsOpenedBy([&] { menu(s, "mnuLabel"); }), QStringList{});
         QCOMPARE(test::modalsOpenedBy([&] { menu(s, "mnuEmail"); }), QStringList{});
-        QCOMPARE(messages_->texts.size(), 2);
+        QCOMPARE(messages_->texts.size(), 1);
     }
 
     void labelsFromTheHandOff()

@@ -393,12 +393,19 @@ private slots:
         QTest::mouseClick(child<QLabel>(&screen, "lbBonusJanPay"), Qt::LeftButton);
         QVERIFY(!screen.deviceLogVisible());
 
-        // The text message screen is still to come: it says so, and would get the customer's
-        // name and the parts of the mobile number.
+        // The text message screen opens with the customer's name and the parts of the mobile
+        // number filled in.
         registerAllScreens();
-        QVERIFY(isScreenToCome("oneCustomerSms"));
-        QCOMPARE(test::modalsOpenedBy([&] { screen.sendMessage(); }), QStringList());
-        QCOMPARE(messages_->texts, QStringList{"준비 중인 기능입니다."});
+        QVERIFY(!isScreenToCome("oneCustomerSms"));
+        QStringList shown;
+        test::whenModal("FrmSuremOnece", [&](QWidget* w) {
+            shown << child<QLineEdit>(w, "edtCustName")->text();
+            for (const char* part : {"edtTel1", "edtTel2", "edtTel3"}) shown << child<QLineEdit>(w, part)->text();
+            test::esc(w);
+        });
+        screen.sendMessage();
+        QCOMPARE(shown, QStringList({"김하나", "010", "1234", "5678"}));
+        QCOMPARE(messages_->texts, QStringList());
         const QVariantMap recipient = screen.messageRecipient();
         QCOMPARE(recipient.value("name").toString(), QStringLiteral("김하나"));
         QCOMPARE(recipient.value("phone").toStringList(), QStringList({"010", "1234", "5678"}));
