@@ -9,6 +9,7 @@
 #include "downloads/ui/downloads_screens.h"
 #include "maintenance/ui/maintenance_screens.h"
 #include "messaging/ui/email_screens.h"
+#include "messaging/ui/sms_screens.h"
 #include "sales/ui/sales_screens.h"
 #include "staff/ui/frm_damdang.h"
 #include "staff/ui/frm_login.h"
@@ -54,13 +55,13 @@ void registerAllScreens()
     registerDownloadsScreens();
     registerMaintenanceScreens();
     registerEmailScreens();
+    registerSmsScreens();
 
     // Named by the menu and by other screens, not built yet: asking for one says so.
     registerScreensToCome({
         QStringLiteral("oneCustomerSms"),  // text message to one customer
     });
     // The registration analysis hands its customers (analysis/recipients.h) to these.
-    registerScreenToCome(QStringLiteral("analysisSms"), QStringLiteral("크로샷 메세지 보내기는 준비 중인 기능입니다."));
     registerScreenToCome(QStringLiteral("analysisSurem"), QStringLiteral("슈어엠 문자 보내기는 준비 중인 기능입니다."));
 }
 
