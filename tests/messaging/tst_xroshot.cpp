@@ -29,6 +29,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTextBrowser>
 #include <QtTest>
 
 #include <memory>
@@ -197,6 +198,41 @@ private slots:
         QVERIFY(analysis::HandedRecipients().isEmpty());
     }
 
+    void aLongRunKeepsTheWindowAnsweringAndStops()
+    {
+        analysis::HandRecipients(customers(3000));
+        standIn_->setScenario("result=none\n");
+        whenModal("FrmXroshot", [&](QWidget* w) {
+            screenOf(w)->run().setPause(60000); // the pause between batches, as the service wants it
+            connectWithKeys(w);
+            child<QPushButton>(w, "BitBtn2")->click();
+            QCOMPARE(child<QLabel>(w, "DspTotalSu")->text(), QStringLiteral("3,000"));
+            showTab(w, 1);
+            test::retype(w, "edtSmsSubject", QStringLiteral("안내"));
+            test::retype(w, "CallbackSms", QStringLiteral("0212345678"));
+            test::clickInto(w, "edtSMS");
+            test::typeText(w, QStringLiteral("봄맞이 행사"));
+            auto* stop = child<QPushButton>(w, "btnStop");
+            QVERIFY(!stop->isEnabled());
+            child<QPushButton>(w, "btnSendSms")->click();
+            // The click returns at once; the first batch goes out from the event loop.
+            QVERIFY(stop->isEnabled());
+            QTRY_COMPARE_WITH_TIMEOUT(child<QProgressBar>(w, "SMSBar1")->value(), 1, 5000);
+            QCOMPARE(child<QProgressBar>(w, "SMSBar1")->maximum(), 30);
+            // The window answers while the run waits: typing goes into the boxes.
+            test::retype(w, "edtSmsSubject", QStringLiteral("다른 제목"));
+            QCOMPARE(child<QLineEdit>(w, "edtSmsSubject")->text(), QStringLiteral("다른 제목"));
+            stop->click();
+            QCOMPARE(messages_->texts, QStringList{QStringLiteral("전송을 중지하였습니다.")});
+            QVERIFY(!stop->isEnabled());
+            QVERIFY(!child<QPushButton>(w, "btnSendSms")->isEnabled());
+            QVERIFY(child<QPlainTextEdit>(w, "OutputEdit")->toPlainText().contains(QStringLiteral("(1/30 회차)")));
+            test::esc(w);
+        });
+        QVERIFY(ui::openScreen(QStringLiteral("analysisSms"), nullptr));
+        QCOMPARE(standIn_->calls("fn_x_submit_2").size(), 1);
+    }
+
     void checksStopARunBeforeAnythingIsSent()
     {
         analysis::HandRecipients(customers(3));
@@ -363,6 +399,33 @@ private slots:
             // A look at the screen as the user meets it.
             showTab(w, 1);
             w->grab().save(QDir::temp().filePath(QStringLiteral("kelda_xroshot_sms.png")));
+            showTab(w, 2);
+            w->grab().save(QDir::temp().filePath(QStringLiteral("kelda_xroshot_voice.png")));
+            test::esc(w);
+        });
+        QVERIFY(ui::openScreen(QStringLiteral("analysisSms"), nullptr));
+    }
+
+    void accountPagesPostTheAccount()
+    {
+        test::DownloadServer server;
+        // The test server echoes what is posted to /echo; the page's path follows as a query.
+        IniFile(homeFile(QStringLiteral("Kelda.ini"))).writeString("Xroshot", "Web", server.url("/echo?page="));
+        whenModal("FrmXroshot", [&](QWidget* w) {
+            child<QPushButton>(w, "BitBtn7")->click();
+            QCOMPARE(messages_->texts, QStringList{QStringLiteral("아이디를 입력하세요")});
+            test::retype(w, "UserIDEdit", QStringLiteral("shop01"));
+            QString page;
+            whenModal("FrmDspWeb", [&](QWidget* web) {
+                auto* browser = child<QTextBrowser>(web, "WebBrowser1");
+                QTRY_VERIFY_WITH_TIMEOUT(browser->toPlainText().contains(QStringLiteral("userid=shop01")), 10000);
+                page = browser->toPlainText();
+                test::esc(web);
+            });
+            child<QPushButton>(w, "BitBtn7")->click();
+            QVERIFY(page.contains(QStringLiteral("type: application/x-www-form-urlencoded")));
+            QVERIFY(page.contains(QStringLiteral("code= 57148263")));
+            QVERIFY(page.contains(QStringLiteral("domain=xroshot.com")));
             test::esc(w);
         });
         QVERIFY(ui::openScreen(QStringLiteral("analysisSms"), nullptr));

@@ -20,7 +20,6 @@ TFrmDllDownLoad::TFrmDllDownLoad(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("DLL 다운받기"));
     auto* label = named(new QLabel(QStringLiteral("필요한 DLL 파일이 없습니다."), this), "Label1");
     bar_ = named(new QProgressBar(this), "ProgressBar1");
-    bar_->setRange(0, 0);
     bar_->setValue(0);
     button_ = named(new QPushButton(QStringLiteral("DLL 전송받기"), this), "btnOk");
     auto* layout = new QVBoxLayout(this);

@@ -381,6 +381,7 @@ TFrmXroshot::TFrmXroshot(QWidget* parent) : QDialog(parent), run_(gateway_)
 
 TFrmXroshot::~TFrmXroshot()
 {
+    run_.disconnect(this);
     run_.stop();
     gateway_.unload();
 }
@@ -402,6 +403,8 @@ void TFrmXroshot::showEvent(QShowEvent* event)
 
 void TFrmXroshot::done(int result)
 {
+    // Closing ends a run without asking or telling: the window is going.
+    run_.disconnect(this);
     run_.stop();
     if (bound())
         gateway_.disconnect();
