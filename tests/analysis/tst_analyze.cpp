@@ -351,9 +351,19 @@ private slots:
         QCOMPARE(handed, (QStringList{"0001", "0004"}));
         QVERIFY(messages_->texts.isEmpty());
         child<QPushButton>(&s, "btnMessage")->click();
+        QCOMPARE(messages_->texts.size(), 1);
+        // The Xroshot screen gets the selection too; without its library it
+        // first offers the download.
+        handed.clear();
+        whenModal("FrmDllDownLoad", [&](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
+        whenModal("FrmXroshot", [&](QWidget* w) {
+            for (const analysis::Recipient& r : analysis::HandedRecipients())
+                handed.append(r.gono);
+            qobject_cast<QDialog*>(w)->reject();
+        });
         menu(s, "mnuXroshot");
-        QCOMPARE(messages_->texts.size(), 2);
-        QCOMPARE(messages_->texts.last(), QStringLiteral("크로샷 메세지 보내기는 준비 중인 기능입니다."));
+        QVERIFY(!handed.isEmpty());
+        QCOMPARE(messages_->texts.size(), 1);
 
         // Nobody to send to: no screen opens.
         goTo(s, "gName");
@@ -362,7 +372,7 @@ private slots:
         QCOMPARE(grid(s)->model()->rowCount(), 1); // shown, but refuses mail
         QCOMPARE(test::modalsOpenedBy([&] { menu(s, "mnuLabel"); }), QStringList{});
         QCOMPARE(test::modalsOpenedBy([&] { menu(s, "mnuEmail"); }), QStringList{});
-        QCOMPARE(messages_->texts.size(), 2);
+        QCOMPARE(messages_->texts.size(), 1);
     }
 
     void labelsFromTheHandOff()
