@@ -360,9 +360,18 @@ private slots:
         });
         child<QPushButton>(&s, "btnMessage")->click();
         QCOMPARE(suremHanded, (QStringList{"0001", "0004"}));
+        // The Xroshot screen gets the selection too; without its library it
+        // first offers the download.
+        handed.clear();
+        whenModal("FrmDllDownLoad", [&](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
+        whenModal("FrmXroshot", [&](QWidget* w) {
+            for (const analysis::Recipient& r : analysis::HandedRecipients())
+                handed.append(r.gono);
+            qobject_cast<QDialog*>(w)->reject();
+        });
         menu(s, "mnuXroshot");
-        QCOMPARE(messages_->texts.size(), 1);
-        QCOMPARE(messages_->texts.last(), QStringLiteral("크로샷 메세지 보내기는 준비 중인 기능입니다."));
+        QCOMPARE(handed, (QStringList{"0001", "0004"}));
+        QVERIFY(messages_->texts.isEmpty());
 
         // Nobody to send to: no screen opens.
         goTo(s, "gName");

@@ -16,15 +16,6 @@ using kelda::test::XroshotStandIn;
 
 namespace {
 
-analysis::Recipient customer(const QString& name, const QString& handPhone, const QString& tel = {})
-{
-    analysis::Recipient r;
-    r.gName = name;
-    r.handPhone = handPhone;
-    r.tel1 = tel;
-    return r;
-}
-
 QList<XroshotRow> rows(int n, const QString& name = QStringLiteral("김"))
 {
     QList<XroshotRow> out;
@@ -44,12 +35,12 @@ QList<int> counts(const Batches& b)
 TEST(XroshotRecipients, NamesAndNumbersAreCleaned)
 {
     const QList<XroshotRow> got = ReadXroshotRecipients({
-        customer(QStringLiteral("홍 길:동;"), QStringLiteral("010-1234-5678")),
-        customer(QStringLiteral("   "), {}, QStringLiteral("02-123-4567")),
-        customer(QStringLiteral("이서울"), QStringLiteral("02-1234-5678"), QStringLiteral("1234-5678")),
-        customer(QStringLiteral("박팔자"), {}, QStringLiteral("0212-3456")),
-        customer(QStringLiteral("최문자"), QStringLiteral("공일공-abc"), QStringLiteral("031x555x1234")),
-        customer(QStringLiteral("정"), QStringLiteral("011 234 5678"), QStringLiteral("051-234-5678")),
+        test::smsCustomer(QStringLiteral("홍 길:동;"), QStringLiteral("010-1234-5678")),
+        test::smsCustomer(QStringLiteral("   "), {}, QStringLiteral("02-123-4567")),
+        test::smsCustomer(QStringLiteral("이서울"), QStringLiteral("02-1234-5678"), QStringLiteral("1234-5678")),
+        test::smsCustomer(QStringLiteral("박팔자"), {}, QStringLiteral("0212-3456")),
+        test::smsCustomer(QStringLiteral("최문자"), QStringLiteral("공일공-abc"), QStringLiteral("031x555x1234")),
+        test::smsCustomer(QStringLiteral("정"), QStringLiteral("011 234 5678"), QStringLiteral("051-234-5678")),
     });
     ASSERT_EQ(got.size(), 4);
     EXPECT_EQ(got[0].name, QStringLiteral("홍길동"));

@@ -2,6 +2,7 @@
 // The stand-in Xroshot library of the tests (tests/fixtures/xroshot_standin) put into the
 // program home under the library's own name, its scenario written, and the calls it recorded
 // read back with every text as the bytes that crossed the boundary.
+#include "analysis/recipients.h"
 #include "messaging/xroshot_gateway.h"
 #include "platform/program_home.h"
 
@@ -11,6 +12,16 @@
 #include <QTemporaryDir>
 
 namespace kelda::test {
+
+// A handed customer with the fields the message screens read.
+inline analysis::Recipient smsCustomer(const QString& name, const QString& handPhone, const QString& tel = {})
+{
+    analysis::Recipient r;
+    r.gName = name;
+    r.handPhone = handPhone;
+    r.tel1 = tel;
+    return r;
+}
 
 struct StandInCall {
     QByteArray name;

@@ -9,6 +9,7 @@
 #include "downloads/ui/downloads_screens.h"
 #include "maintenance/ui/maintenance_screens.h"
 #include "messaging/ui/email_screens.h"
+#include "messaging/ui/sms_screens.h"
 #include "messaging/ui/surem_screens.h"
 #include "sales/ui/sales_screens.h"
 #include "staff/ui/frm_damdang.h"
@@ -55,10 +56,9 @@ void registerAllScreens()
     registerDownloadsScreens();
     registerMaintenanceScreens();
     registerEmailScreens();
+    registerSmsScreens();
     registerSuremScreens();
 
-    // The registration analysis hands its customers (analysis/recipients.h) to these.
-    registerScreenToCome(QStringLiteral("analysisSms"), QStringLiteral("크로샷 메세지 보내기는 준비 중인 기능입니다."));
 }
 
 } // namespace kelda::ui
