@@ -7,6 +7,7 @@
 #include "cashbook/ui/cashbook_screens.h"
 #include "customers/ui/customer_screens.h"
 #include "downloads/ui/downloads_screens.h"
+#include "import/ui/import_screens.h"
 #include "maintenance/ui/maintenance_screens.h"
 #include "messaging/ui/email_screens.h"
 #include "sales/ui/sales_screens.h"
@@ -53,6 +54,7 @@ void registerAllScreens()
     registerCashbookScreens();
     registerDownloadsScreens();
     registerMaintenanceScreens();
+    registerImportScreens();
     registerEmailScreens();
 
     // Named by the menu and by other screens, not built yet: asking for one says so.
