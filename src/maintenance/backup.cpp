@@ -477,6 +477,20 @@ Staged stageArchive(const QString& archivePath, const QString& staging, const QS
 
 } // namespace
 
+QStringList ExtractArchive(const QString& archivePath, const QString& folder, const ExtractLimits& limits)
+{
+    ZipHandle za = openZip(archivePath, ZIP_RDONLY);
+    qint64 total = 0;
+    const QList<Entry> entries = listEntries(za.get(), archivePath, limits, &total);
+    if (const qint64 free = freeSpace(folder); free >= 0 && total > free)
+        throw ArchiveError(QStringLiteral("압축을 풀 공간이 모자랍니다.\r\r%1").arg(archivePath));
+    extractEntries(za.get(), archivePath, entries, folder, total, {});
+    QStringList names;
+    for (const Entry& e : entries)
+        names.append(e.name);
+    return names;
+}
+
 ArchiveCheck CheckArchive(const QString& archivePath, const ExtractLimits& limits)
 {
     QTemporaryDir staging;

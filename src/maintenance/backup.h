@@ -97,6 +97,11 @@ struct ExtractLimits {
 // ("CON", "NUL", "COM1", ...). Gives the reason, or an empty text when the name is fine.
 QString RefusedEntryName(const QString& name);
 
+// Extracts every entry of an archive into an existing folder, each checked as a restore checks
+// it before anything is written (bare names, no links, bounded sizes). Gives the names
+// extracted. Throws ArchiveError.
+QStringList ExtractArchive(const QString& archivePath, const QString& folder, const ExtractLimits& limits = {});
+
 struct ArchiveCheck {
     QStringList entries;     // bare file names, in the archive's order
     qint64 totalBytes = 0;   // inflated

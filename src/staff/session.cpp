@@ -11,14 +11,14 @@ QStringList DisabledMenuItems(const QString& userLevel)
     if (userLevel == level::Restricted)
         return {QStringLiteral("menuImport"), QStringLiteral("menuAccount"), QStringLiteral("menuCompany"),
                 QStringLiteral("menuSetup"), QStringLiteral("menuRestore"), QStringLiteral("menuReport1"),
-                QStringLiteral("menuReport2")};
+                QStringLiteral("menuReport2"), QStringLiteral("menuDataImport")};
     if (userLevel == level::Denied)
         return {QStringLiteral("menuImport"), QStringLiteral("menuSales"), QStringLiteral("menuAccount"),
                 QStringLiteral("menuCompany"), QStringLiteral("menuSangpum"), QStringLiteral("menuSaunpum"),
                 QStringLiteral("menuDamdang"), QStringLiteral("menuZipcode"), QStringLiteral("menuSetup"),
                 QStringLiteral("menuRestore"), QStringLiteral("menuReport1"), QStringLiteral("menuReport2"),
                 QStringLiteral("menuAbout"), QStringLiteral("menuUpdate"), QStringLiteral("menuSchecdule"),
-                QStringLiteral("menuUser")};
+                QStringLiteral("menuUser"), QStringLiteral("menuDataImport")};
     return {};
 }
 

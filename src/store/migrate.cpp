@@ -84,25 +84,6 @@ QString serverSequence(const QSqlDatabase& db, const TableDef& table, const Fiel
     return seq;
 }
 
-// The counter gives n + 1 next.
-void setLastNumber(const QSqlDatabase& db, const TableDef& table, qlonglong n)
-{
-    const FieldDef* field = autoIncField(table);
-    if (!field)
-        return;
-    if (engineOf(db) == Engine::Postgres) {
-        const QString seq = serverSequence(db, table, *field);
-        if (n > 0)
-            scalar(db, QStringLiteral("SELECT setval(?, ?, true)"), {seq, n});
-        else
-            scalar(db, QStringLiteral("SELECT setval(?, 1, false)"), {seq});
-        return;
-    }
-    exec(db, QStringLiteral("DELETE FROM sqlite_sequence WHERE lower(name) = lower(?)"), {table.name});
-    if (n > 0)
-        exec(db, QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?, ?)"), {table.name, n});
-}
-
 // A value read from either engine as the target's driver should bind it.
 QVariant portable(const FieldDef& field, const QVariant& v)
 {
@@ -162,20 +143,15 @@ TableCopy copyTable(const QSqlDatabase& source, const QSqlDatabase& target, cons
         cols.append(u'"' + f.name + u'"');
     QSqlQuery read = exec(source, QStringLiteral("SELECT %1 FROM %2 ORDER BY \"%3\"")
                                       .arg(cols.join(QStringLiteral(", ")), sharedTable(source, table), table.rowKey()));
-    QSqlQuery full(target);
-    check(full, full.prepare(dialect(target, insertSql(target, table, kRowsPerInsert))));
-    QVariantList pending;
-    pending.reserve(kRowsPerInsert * table.fields.size());
+    RowWriter writer(target, table);
+    QVariantList row;
     while (read.next()) {
+        row.clear();
         for (int i = 0; i < table.fields.size(); ++i)
-            pending.append(portable(table.fields[i], read.value(i)));
-        if (pending.size() == kRowsPerInsert * table.fields.size()) {
-            insertRows(target, table, pending, &full);
-            pending.clear();
-        }
+            row.append(portable(table.fields[i], read.value(i)));
+        writer.add(row);
     }
-    if (!pending.isEmpty())
-        insertRows(target, table, pending, &full);
+    writer.flush();
     read.finish();
 
     setLastNumber(target, table, lastNumber(source, table));
@@ -221,6 +197,45 @@ qlonglong lastNumber(const QSqlDatabase& db, const TableDef& table)
                       .toLongLong();
     }
     return std::max(highest, counter);
+}
+
+void setLastNumber(const QSqlDatabase& db, const TableDef& table, qlonglong n)
+{
+    const FieldDef* field = autoIncField(table);
+    if (!field)
+        return;
+    if (engineOf(db) == Engine::Postgres) {
+        const QString seq = serverSequence(db, table, *field);
+        if (n > 0)
+            scalar(db, QStringLiteral("SELECT setval(?, ?, true)"), {seq, n});
+        else
+            scalar(db, QStringLiteral("SELECT setval(?, 1, false)"), {seq});
+        return;
+    }
+    exec(db, QStringLiteral("DELETE FROM sqlite_sequence WHERE lower(name) = lower(?)"), {table.name});
+    if (n > 0)
+        exec(db, QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?, ?)"), {table.name, n});
+}
+
+RowWriter::RowWriter(const QSqlDatabase& db, const TableDef& table) : db_(db), table_(table), full_(db)
+{
+    check(full_, full_.prepare(dialect(db, insertSql(db, table, kRowsPerInsert))));
+    pending_.reserve(kRowsPerInsert * table.fields.size());
+}
+
+void RowWriter::add(const QVariantList& row)
+{
+    pending_.append(row);
+    if (pending_.size() == kRowsPerInsert * table_.fields.size())
+        flush();
+}
+
+void RowWriter::flush()
+{
+    if (pending_.isEmpty())
+        return;
+    insertRows(db_, table_, pending_, &full_);
+    pending_.clear();
 }
 
 QList<TableCopy> copyStore(const QSqlDatabase& source, const QSqlDatabase& target, bool replace,

@@ -45,5 +45,23 @@ QString sharedTable(const QSqlDatabase& db, const TableDef& table);
 // The last number the table's counter gave out (0 when none): the autoinc sequence on the
 // server, sqlite_sequence on the file; never below the highest number in the table.
 qlonglong lastNumber(const QSqlDatabase& db, const TableDef& table);
+// Sets the table's counter so that it gives n + 1 next (nothing for a table without autoinc).
+void setLastNumber(const QSqlDatabase& db, const TableDef& table, qlonglong n);
+
+// Writes whole rows (every field of the table, in the schema's order, as the target's driver
+// binds them) many rows to a statement: one statement per row would cost a round trip each
+// on the server. flush() writes what is pending; the destructor does not.
+class RowWriter {
+public:
+    RowWriter(const QSqlDatabase& db, const TableDef& table);
+    void add(const QVariantList& row);
+    void flush();
+
+private:
+    QSqlDatabase db_;
+    const TableDef& table_;
+    QSqlQuery full_;
+    QVariantList pending_;
+};
 
 } // namespace kelda::store

@@ -22,11 +22,11 @@ using kelda::test::TempHome;
 TEST(AccessLevel, MenuItemsEachLevelMayNotUse)
 {
     const QStringList restricted = {"menuImport", "menuAccount", "menuCompany", "menuSetup",
-                                    "menuRestore", "menuReport1", "menuReport2"};
+                                    "menuRestore", "menuReport1", "menuReport2", "menuDataImport"};
     EXPECT_EQ(DisabledMenuItems(level::Restricted), restricted);
     const QStringList denied = DisabledMenuItems(level::Denied);
-    EXPECT_EQ(denied.size(), 16);
-    for (const char* item : {"menuSales", "menuSangpum", "menuAbout", "menuUser", "menuSchecdule"})
+    EXPECT_EQ(denied.size(), 17);
+    for (const char* item : {"menuSales", "menuSangpum", "menuAbout", "menuUser", "menuSchecdule", "menuDataImport"})
         EXPECT_TRUE(denied.contains(item)) << item;
     EXPECT_TRUE(DisabledMenuItems(level::Master).isEmpty());
     EXPECT_TRUE(DisabledMenuItems(QStringLiteral("아무거나")).isEmpty());

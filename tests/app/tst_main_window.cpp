@@ -86,7 +86,7 @@ private slots:
         const QList<QPair<QString, QStringList>> expected = {
             {"관  리", {"상품 입고", "상품 판매", "금전 출납", "일정 관리", "사용자 변경", "종료"}},
             {" 기초 항목", {"입고처 등록", "상품 등록", "사은품 등록", "담당자 등록", "우편번호 등록", "사용자 정보", "기초 설정"}},
-            {"자료관리", {"자료 백업", "자료 정리", "금년 생일/기념 정리", "자료 복구"}},
+            {"자료관리", {"자료 백업", "자료 정리", "금년 생일/기념 정리", "자료 복구", "자료 가져오기"}},
             {"분  석", {"등록 분석", "결산 분석"}},
             {"도움말", {"About", "도움말", "프로그램 업데이트", "유틸리티 다운로드", "우편번호 다운로드"}},
         };
@@ -163,8 +163,9 @@ private slots:
         QTest::addColumn<QString>("level");
         QTest::addColumn<int>("greyed");
         QTest::newRow("master") << level::Master << 0;
-        QTest::newRow("restricted") << level::Restricted << 7;
-        QTest::newRow("denied") << level::Denied << 16;
+        // The import of older data is the master's alone, on top of the items the levels lose.
+        QTest::newRow("restricted") << level::Restricted << 8;
+        QTest::newRow("denied") << level::Denied << 17;
     }
 
     void levelsGreyTheirItems()
@@ -222,7 +223,8 @@ private slots:
             {"menuAccount", "금전출납부"},
             {"menuReport1", "고객 분석"},
             {"menuUtilDown", "유틸리티 다운로드"}, {"menuZipcodeDown", "우편번호 다운로드"},
-            {"menuBackup", "자료저장"},       {"menuRestore", "자료 복구"},     {"menuDataRebuild", "데이터 정리"}};
+            {"menuBackup", "자료저장"},       {"menuRestore", "자료 복구"},     {"menuDataRebuild", "데이터 정리"},
+            {"menuDataImport", "자료 가져오기"}};
         // Without the help file or the utility, the item asks and opens the download on "yes".
         const QHash<QString, QString> offered = {{"menuHelp", "도움말 다운로드"}, {"menuUpdate", "유틸리티 다운로드"}};
         const QString toCome = QStringLiteral("준비 중인 기능입니다.");
@@ -269,7 +271,7 @@ private slots:
         for (const QString& name : said)
             QVERIFY2(isScreenToCome(name), qPrintable(name));
         QCOMPARE(opened.size(), captions.size() + offered.size());
-        QCOMPARE(items.size() + 1, 24);
+        QCOMPARE(items.size() + 1, 25);
         for (const char* name : {"helpDownload", "menuUtilDown"})
             QVERIFY2(hasScreen(name) && !isScreenToCome(name), name);
 

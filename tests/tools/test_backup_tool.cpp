@@ -4,6 +4,7 @@
 #include "platform/single_instance.h"
 #include "store/create_db.h"
 #include "store/store.h"
+#include "tool_run.h"
 #include "store_fixture.h"
 
 #include <QDir>
@@ -19,29 +20,9 @@ using namespace kelda::test;
 
 namespace {
 
-struct ToolResult {
-    int exitCode = -1;
-    QString out, err;
-};
-
-// The tool with its own runtime folder, so that only the lock this test takes counts.
 ToolResult backupTool(const QStringList& args, const QString& runtimeDir)
 {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir);
-    env.remove(QStringLiteral("KELDA_HOME"));
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(KELDA_BINARY_DIR "/kelda-backup"), args);
-    ToolResult r;
-    if (!p.waitForStarted(10000) || !p.waitForFinished(120000)) {
-        ADD_FAILURE() << "kelda-backup did not run: " << p.errorString().toStdString();
-        return r;
-    }
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-    r.err = QString::fromUtf8(p.readAllStandardError()).trimmed();
-    return r;
+    return runTool(QStringLiteral("kelda-backup"), args, runtimeDir);
 }
 
 QString customerName(StoreFixture& s)

@@ -7,6 +7,7 @@
 #include "cashbook/ui/cashbook_screens.h"
 #include "customers/ui/customer_screens.h"
 #include "downloads/ui/downloads_screens.h"
+#include "import/ui/import_screens.h"
 #include "maintenance/ui/maintenance_screens.h"
 #include "messaging/ui/email_screens.h"
 #include "messaging/ui/sms_screens.h"
@@ -55,6 +56,7 @@ void registerAllScreens()
     registerCashbookScreens();
     registerDownloadsScreens();
     registerMaintenanceScreens();
+    registerImportScreens();
     registerEmailScreens();
     registerSmsScreens();
     registerSuremScreens();

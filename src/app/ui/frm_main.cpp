@@ -53,7 +53,7 @@ const QList<Menu>& menus()
           {"menuSetup", "기초 설정"}}},
         {"menuData", "자료관리",
          {{"menuBackup", "자료 백업"}, {"menuDataRebuild", "자료 정리"}, {"menuEventDay", "금년 생일/기념 정리"},
-          {"menuRestore", "자료 복구"}}},
+          {"menuRestore", "자료 복구"}, {"menuDataImport", "자료 가져오기"}}},
         {"menuAnalysis", "분  석", {{"menuReport1", "등록 분석"}, {"menuReport2", "결산 분석"}}},
         {"menuHelpRoot", "도움말",
          {{"menuAbout", "About"}, {"menuHelp", "도움말"}, {"menuUpdate", "프로그램 업데이트"},

@@ -1,0 +1,479 @@
+#include "import/data_import.h"
+
+#include "maintenance/backup.h"
+#include "store/migrate.h"
+#include "store/name_search.h"
+#include "store/store.h"
+#include "text/cp949.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QLocale>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTime>
+
+#include <cmath>
+
+namespace kelda::import {
+
+namespace {
+
+constexpr int kExamples = 5;
+
+// Tables the import keeps when the source does not bring them: the settings row, the staff who
+// log in, the shop's identity and the downloaded postal codes.
+bool keptWhenAbsent(const TableDef& def)
+{
+    static const QStringList kept = {QStringLiteral("Setup"), QStringLiteral("Damdang"), QStringLiteral("User"),
+                                     QStringLiteral("Zipcode")};
+    return kept.contains(def.name);
+}
+
+QString money(double v) { return QLocale(QLocale::Korean).toString(v, 'f', 0); }
+
+QString numberText(double d)
+{
+    return d == std::floor(d) && std::abs(d) < 1e15 ? QString::number(qlonglong(d)) : QString::number(d, 'g', 15);
+}
+
+// A field's value from the source, as the store keeps it. Throws a bare reason; the caller
+// names table and record.
+struct Converter {
+    const TableDef& def;
+    QList<int> index;
+    QList<SourceField> source;
+    bool passwords = false; // Damdang.Passwd: scrambled bytes, one character per byte
+
+    explicit Converter(const TableMapping& m)
+        : def(*m.def), index(m.sourceIndex), source(m.sourceFields),
+          passwords(m.def->name == QLatin1String("Damdang"))
+    {
+    }
+
+    static QString decodeText(const QByteArray& bytes, const FieldDef& f)
+    {
+        const QString s = cp949::decode(bytes);
+        if (s.contains(QChar::ReplacementCharacter))
+            throw ImportError(QStringLiteral("%1 항목에 CP949가 아닌 바이트가 있습니다.").arg(f.name));
+        return s;
+    }
+
+    static double parseNumber(const QVariant& v, const FieldDef& f)
+    {
+        switch (v.typeId()) {
+        case QMetaType::Double:
+        case QMetaType::LongLong: return v.toDouble();
+        case QMetaType::Bool: return v.toBool() ? 1 : 0;
+        case QMetaType::QByteArray: {
+            bool ok = false;
+            const double d = cp949::decode(v.toByteArray()).trimmed().remove(QLatin1Char(',')).toDouble(&ok);
+            if (ok)
+                return d;
+            break;
+        }
+        default: break;
+        }
+        throw ImportError(QStringLiteral("%1 항목을 숫자로 바꿀 수 없습니다.").arg(f.name));
+    }
+
+    QVariant text(const FieldDef& f, const QVariant& v) const
+    {
+        QString s;
+        switch (v.typeId()) {
+        case QMetaType::QByteArray:
+            s = passwords && f.name == QLatin1String("Passwd") ? QString::fromLatin1(v.toByteArray())
+                                                               : decodeText(v.toByteArray(), f);
+            break;
+        case QMetaType::QDate:
+            s = v.toDate().toString(f.name.endsWith(QLatin1String("Month"), Qt::CaseInsensitive) ? QStringLiteral("yyyy-MM")
+                                                                                                  : QStringLiteral("yyyy-MM-dd"));
+            break;
+        case QMetaType::QTime: s = v.toTime().toString(QStringLiteral("hh:mm")); break;
+        case QMetaType::QDateTime: s = v.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm")); break;
+        case QMetaType::Bool: s = v.toBool() ? QStringLiteral("1") : QStringLiteral("0"); break;
+        default: s = numberText(v.toDouble()); break;
+        }
+        if (f.type == FieldType::Text && cp949::byteLength(s) > f.width)
+            throw ImportError(QStringLiteral("%1 항목이 %2바이트로, 이 항목의 %3바이트보다 깁니다.")
+                                  .arg(f.name)
+                                  .arg(cp949::byteLength(s))
+                                  .arg(f.width));
+        return s;
+    }
+
+    QVariant value(const FieldDef& f, const QVariant& v) const
+    {
+        if (!v.isValid())
+            return store::storedValue(f, emptyValue(f));
+        switch (f.type) {
+        case FieldType::Text:
+        case FieldType::Memo: return text(f, v);
+        case FieldType::Blob:
+            return v.typeId() == QMetaType::QByteArray ? decodeText(v.toByteArray(), f).toUtf8() : text(f, v).toString().toUtf8();
+        case FieldType::Graphic:
+            if (v.typeId() != QMetaType::QByteArray)
+                throw ImportError(QStringLiteral("%1 항목은 그림이어야 합니다.").arg(f.name));
+            return v;
+        case FieldType::Float: return parseNumber(v, f);
+        case FieldType::Integer:
+        case FieldType::AutoInc: {
+            const double d = parseNumber(v, f);
+            if (!(std::abs(d) < 2147483648.0))
+                throw ImportError(QStringLiteral("%1 항목의 값 %2이(가) 너무 큽니다.").arg(f.name, numberText(d)));
+            return qlonglong(std::llround(d));
+        }
+        case FieldType::Boolean: {
+            if (v.typeId() == QMetaType::QByteArray) {
+                const QString s = cp949::decode(v.toByteArray()).trimmed().toUpper();
+                return (s == QLatin1String("T") || s == QLatin1String("TRUE") || s == QLatin1String("Y") || s == QLatin1String("1")) ? 1 : 0;
+            }
+            return parseNumber(v, f) != 0 ? 1 : 0;
+        }
+        }
+        return v;
+    }
+
+    // The record in the store's field order.
+    void convert(const QList<QVariant>& record, QVariantList& out) const
+    {
+        out.clear();
+        for (int i = 0; i < def.fields.size(); ++i) {
+            const int s = index[i];
+            out.append(value(def.fields[i], s < 0 ? QVariant() : record[s]));
+        }
+    }
+};
+
+// Reads every record of a mapped table, converted; reports errors with table and record.
+template <typename Each>
+void readTable(const TableMapping& m, int tableNo, const ImportProgress& progress, Each each)
+{
+    ParadoxTable table(m.path);
+    const Converter conv(m);
+    QList<QVariant> record;
+    QVariantList row;
+    const int step = std::max(1, table.recordCount() / 200);
+    for (int r = 0; r < table.recordCount(); ++r) {
+        if (r % step == 0) {
+            if (progress.stop && progress.stop())
+                throw ImportStopped();
+            if (progress.rows)
+                progress.rows(tableNo, r, table.recordCount());
+        }
+        table.read(r, record);
+        try {
+            conv.convert(record, row);
+        } catch (const ImportError& e) {
+            throw ImportError(QStringLiteral("%1 %2번째 레코드: %3").arg(table.fileName()).arg(r + 1).arg(e.message()));
+        }
+        each(row, r);
+    }
+    if (progress.rows)
+        progress.rows(tableNo, table.recordCount(), table.recordCount());
+}
+
+// What the checks gather while the records go by.
+class Checks {
+public:
+    void add(const TableDef& def, const QVariantList& row, int record, const QString& file)
+    {
+        const auto at = [&](const char* field) { return row[def.fieldIndex(QLatin1String(field))]; };
+        // A key the store keeps unique cannot come twice.
+        if (!def.primaryKey.isEmpty()) {
+            const QString key = row[def.fieldIndex(def.primaryKey)].toString();
+            QSet<QString>& seen = keys_[def.name];
+            if (!key.isEmpty() && seen.contains(key))
+                throw ImportError(QStringLiteral("%1 %2번째 레코드: %3 값 %4이(가) 두 번 나옵니다.")
+                                      .arg(file)
+                                      .arg(record + 1)
+                                      .arg(def.primaryKey, key));
+            seen.insert(key);
+        }
+        if (const char* code = codeField(def)) {
+            const QString c = at(code).toString();
+            QSet<QString>& seen = codes_[def.name];
+            if (!c.isEmpty() && seen.contains(c))
+                note(QStringLiteral("%1의 %2 중복").arg(def.fileName, QLatin1String(code)), c);
+            seen.insert(c);
+        }
+        if (def.name == QLatin1String("Gomast")) {
+            customers_.append({at("Gono").toString(), at("gName").toString(), at("Outpay").toDouble(), at("MiPay").toDouble()});
+        } else if (def.name == QLatin1String("Pay")) {
+            hasPay_ = true;
+            Sums& s = sums_[at("Gono").toString()];
+            s.outpay += at("SumPay").toDouble();
+            s.mipay += at("MiPay").toDouble();
+            const QString code = at("SalesCode").toString();
+            payCodes_.insert(code);
+            if (code.size() > 8) {
+                bool ok = false;
+                const int n = code.mid(8).toInt(&ok);
+                const QDate day = QDate::fromString(code.left(8), QStringLiteral("yyyyMMdd"));
+                if (ok && day.isValid()) {
+                    int& top = dayTop_[day.toString(QStringLiteral("yyyy-MM-dd"))];
+                    top = std::max(top, n);
+                }
+            }
+        } else if (def.name == QLatin1String("Sales")) {
+            lines_.append({at("SalesCode").toString(), record});
+        } else if (def.name == QLatin1String("SalesCode")) {
+            hasCounters_ = true;
+            int& c = counters_[at("GDate").toString()];
+            c = std::max(c, int(at("Cnt").toLongLong()));
+        }
+    }
+
+    CheckReport report()
+    {
+        if (hasPay_) {
+            for (const Customer& c : customers_) {
+                const Sums s = sums_.value(c.gono);
+                if (std::abs(s.outpay - c.outpay) >= 0.5 || std::abs(s.mipay - c.mipay) >= 0.5)
+                    note(QStringLiteral("고객 누계가 거래 내역과 다름"),
+                         QStringLiteral("%1 %2: 판매합계 %3 (거래 합 %4), 미수 %5 (거래 합 %6)")
+                             .arg(c.gono, c.name, money(c.outpay), money(s.outpay), money(c.mipay), money(s.mipay)));
+            }
+        }
+        for (const Line& l : lines_)
+            if (!payCodes_.contains(l.code))
+                note(QStringLiteral("거래가 없는 판매 내역"),
+                     QStringLiteral("Sales.DB %1번째 레코드 (거래번호 %2)").arg(l.record + 1).arg(l.code));
+        if (hasPay_ || hasCounters_) {
+            QStringList days = dayTop_.keys();
+            days.sort();
+            for (const QString& day : days) {
+                const int cnt = counters_.value(day, 0);
+                if (cnt < dayTop_[day])
+                    note(QStringLiteral("날짜별 카운터가 그날의 거래번호보다 뒤처짐"),
+                         QStringLiteral("%1: 카운터 %2, 가장 큰 번호 %3").arg(day).arg(cnt).arg(dayTop_[day]));
+            }
+        }
+        return report_;
+    }
+
+private:
+    struct Customer {
+        QString gono, name;
+        double outpay, mipay;
+    };
+    struct Sums {
+        double outpay = 0, mipay = 0;
+    };
+    struct Line {
+        QString code;
+        int record;
+    };
+
+    static const char* codeField(const TableDef& def)
+    {
+        if (def.name == QLatin1String("Gomast")) return "Gono";
+        if (def.name == QLatin1String("Sangpum")) return "SangCode";
+        if (def.name == QLatin1String("Company")) return "Code";
+        if (def.name == QLatin1String("Saunpum")) return "SaunCode";
+        if (def.name == QLatin1String("GaeJung")) return "GaejungCode";
+        if (def.name == QLatin1String("Pay")) return "SalesCode";
+        if (def.name == QLatin1String("SalesCode")) return "GDate";
+        return nullptr;
+    }
+
+    void note(const QString& title, const QString& example)
+    {
+        for (Finding& f : report_.findings) {
+            if (f.title == title) {
+                ++f.count;
+                if (f.examples.size() < kExamples)
+                    f.examples.append(example);
+                return;
+            }
+        }
+        report_.findings.append({title, 1, {example}});
+    }
+
+    CheckReport report_;
+    QHash<QString, QSet<QString>> keys_;
+    QHash<QString, QSet<QString>> codes_;
+    QList<Customer> customers_;
+    QHash<QString, Sums> sums_;
+    QSet<QString> payCodes_;
+    QHash<QString, int> dayTop_;
+    QHash<QString, int> counters_;
+    QList<Line> lines_;
+    bool hasPay_ = false;
+    bool hasCounters_ = false;
+};
+
+} // namespace
+
+ImportStopped::ImportStopped() : ImportError(QStringLiteral("가져오기를 중지하였습니다. 자료는 바뀌지 않았습니다.")) {}
+
+qint64 ImportPlan::totalRecords() const
+{
+    qint64 n = 0;
+    for (const TableMapping& t : tables)
+        n += t.records;
+    return n;
+}
+
+QStringList ImportPlan::fieldNotes() const
+{
+    QStringList lines;
+    for (const TableMapping& t : tables) {
+        if (!t.unknownFields.isEmpty())
+            lines.append(QStringLiteral("%1: 모르는 항목은 건너뜁니다 - %2")
+                             .arg(QFileInfo(t.path).fileName(), t.unknownFields.join(QStringLiteral(", "))));
+        if (!t.missingFields.isEmpty())
+            lines.append(QStringLiteral("%1: 없는 항목은 비워 둡니다 - %2")
+                             .arg(QFileInfo(t.path).fileName(), t.missingFields.join(QStringLiteral(", "))));
+    }
+    return lines;
+}
+
+QString CheckReport::text() const
+{
+    if (findings.isEmpty())
+        return QStringLiteral("점검 결과: 이상 없음");
+    QStringList lines{QStringLiteral("점검 결과:")};
+    for (const Finding& f : findings) {
+        lines.append(QStringLiteral("- %1: %2건").arg(f.title).arg(f.count));
+        for (const QString& e : f.examples)
+            lines.append(QStringLiteral("    %1").arg(e));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+ImportPlan planImport(const QString& folderOrZip)
+{
+    ImportPlan plan;
+    plan.source = folderOrZip;
+    const QFileInfo info(folderOrZip);
+    if (info.isDir()) {
+        plan.folder = info.absoluteFilePath();
+    } else if (info.isFile()) {
+        plan.unpacked = std::make_shared<QTemporaryDir>();
+        if (!plan.unpacked->isValid())
+            throw ImportError(QStringLiteral("임시 폴더를 만들 수 없습니다."));
+        try {
+            maintenance::ExtractArchive(info.absoluteFilePath(), plan.unpacked->path());
+        } catch (const maintenance::ArchiveError& e) {
+            throw ImportError(e.message());
+        }
+        plan.folder = plan.unpacked->path();
+    } else {
+        throw ImportError(QStringLiteral("가져올 폴더나 압축 파일이 없습니다: %1").arg(folderOrZip));
+    }
+
+    QHash<const TableDef*, QString> files;
+    const QDir dir(plan.folder);
+    for (const QString& name : dir.entryList(QDir::Files)) {
+        if (!name.endsWith(QLatin1String(".db"), Qt::CaseInsensitive))
+            continue;
+        const TableDef* def = findTable(name);
+        if (!def)
+            continue;
+        if (files.contains(def))
+            throw ImportError(QStringLiteral("같은 표의 파일이 둘 있습니다: %1, %2").arg(files[def], name));
+        files.insert(def, name);
+    }
+    for (const TableDef& def : schemaTables()) {
+        if (!files.contains(&def))
+            continue;
+        TableMapping m;
+        m.def = &def;
+        m.path = dir.filePath(files[&def]);
+        ParadoxTable table(m.path);
+        m.records = table.recordCount();
+        m.sourceFields = table.fields();
+        for (const FieldDef& f : def.fields) {
+            int found = -1;
+            for (int i = 0; i < m.sourceFields.size() && found < 0; ++i)
+                if (m.sourceFields[i].name.compare(f.name, Qt::CaseInsensitive) == 0)
+                    found = i;
+            m.sourceIndex.append(found);
+            if (found < 0)
+                m.missingFields.append(f.name);
+        }
+        for (const SourceField& s : m.sourceFields)
+            if (!def.field(s.name))
+                m.unknownFields.append(s.name);
+        plan.tables.append(m);
+    }
+    if (plan.tables.isEmpty())
+        throw ImportError(QStringLiteral("가져올 표가 없습니다: %1").arg(folderOrZip));
+    return plan;
+}
+
+CheckReport checkSource(const ImportPlan& plan, const ImportProgress& progress)
+{
+    Checks checks;
+    for (int t = 0; t < plan.tables.size(); ++t) {
+        const TableMapping& m = plan.tables[t];
+        const QString file = QFileInfo(m.path).fileName();
+        readTable(m, t, progress, [&](const QVariantList& row, int record) { checks.add(*m.def, row, record, file); });
+    }
+    return checks.report();
+}
+
+bool storeHoldsData(const QSqlDatabase& db)
+{
+    for (const char* name : {"Gomast", "Pay", "Sales"}) {
+        const TableDef* def = findTable(QLatin1String(name));
+        if (store::scalar(db, QStringLiteral("SELECT COUNT(*) FROM %1").arg(store::sharedTable(db, *def))).toLongLong() > 0)
+            return true;
+    }
+    return false;
+}
+
+QString storeHasDataMessage()
+{
+    return QStringLiteral("지금 자료에 고객이나 거래가 있습니다.\r가져온 자료로 바꾸려면 바꾸기를 확인하세요.");
+}
+
+QList<TableCount> importInto(const QSqlDatabase& db, const ImportPlan& plan, bool replace, const ImportProgress& progress)
+{
+    QList<TableCount> counts;
+    Transaction tx(db);
+    if (!replace && storeHoldsData(db))
+        throw ImportError(storeHasDataMessage());
+    QSet<const TableDef*> brought;
+    for (const TableMapping& m : plan.tables)
+        brought.insert(m.def);
+    for (const TableDef& def : schemaTables())
+        if (brought.contains(&def) || !keptWhenAbsent(def))
+            store::exec(db, QStringLiteral("DELETE FROM %1").arg(store::sharedTable(db, def)));
+    for (int t = 0; t < plan.tables.size(); ++t) {
+        const TableMapping& m = plan.tables[t];
+        const TableDef& def = *m.def;
+        const int numAt = def.fields.first().type == FieldType::AutoInc ? 0 : -1;
+        qlonglong highest = 0;
+        QList<QVariantList> unnumbered; // rows without a number get theirs after the highest
+        store::RowWriter writer(db, def);
+        readTable(m, t, progress, [&](const QVariantList& row, int) {
+            if (numAt == 0 && row[0].isNull()) {
+                unnumbered.append(row);
+                return;
+            }
+            if (numAt == 0)
+                highest = std::max(highest, row[0].toLongLong());
+            writer.add(row);
+        });
+        for (QVariantList& row : unnumbered) {
+            row[0] = ++highest;
+            writer.add(row);
+        }
+        writer.flush();
+        if (numAt == 0)
+            store::setLastNumber(db, def, std::max(highest, store::lastNumber(db, def)));
+        store::ensureInitials(db, def);
+        counts.append({def.fileName, m.records});
+    }
+    if (progress.stop && progress.stop())
+        throw ImportStopped();
+    tx.commit();
+    return counts;
+}
+
+} // namespace kelda::import

@@ -1,0 +1,102 @@
+#pragma once
+// Bringing a shop's older data over: the Paradox tables of its data directory (or a zip backup
+// of it) read, checked and written into the store in one transaction.
+//
+// 1. planImport finds the tables (file names in any case), maps their fields by name and counts
+//    their rows: the preview.
+// 2. checkSource reads every record, converts every field (CP949 text, dates, times, numbers,
+//    money, logical and autoinc fields) and looks at the data as a whole: customer totals
+//    against their transactions, sale lines without their transaction, duplicate codes, day
+//    counters behind their day's codes. A record that cannot be read or converted throws
+//    ImportError naming table and record; the findings go back to the caller, who decides.
+// 3. importInto writes it all in one transaction: all or nothing. Totals are written as the
+//    source holds them, never recomputed.
+#include "import/paradox_table.h"
+#include "store/schema.h"
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class QTemporaryDir;
+
+namespace kelda::import {
+
+// The user stopped the work; nothing was written.
+class ImportStopped : public ImportError {
+public:
+    ImportStopped();
+};
+
+struct TableMapping {
+    const TableDef* def = nullptr;
+    QString path;                // the source file
+    int records = 0;
+    QList<int> sourceIndex;      // per field of the store's table: the source field, or -1
+    QList<SourceField> sourceFields;
+    QStringList unknownFields;   // source fields the store has not: skipped
+    QStringList missingFields;   // store fields the source has not: left empty
+};
+
+struct ImportPlan {
+    QString source;              // the folder or zip as given
+    QString folder;              // where the tables are read (a zip's are unpacked first)
+    QList<TableMapping> tables;  // in the store's table order
+    std::shared_ptr<QTemporaryDir> unpacked;
+
+    qint64 totalRecords() const;
+    // Lines for the user: unknown and missing fields per table.
+    QStringList fieldNotes() const;
+};
+
+// Finds the tables of a data folder or a zip backup. Throws ImportError: no such folder, a zip
+// entry that is not a bare file name, a source without any table of the store.
+ImportPlan planImport(const QString& folderOrZip);
+
+struct Finding {
+    QString title;         // "고객 누계가 거래 내역과 다릅니다"
+    int count = 0;
+    QStringList examples;  // the first few
+};
+
+struct CheckReport {
+    QList<Finding> findings;
+    bool clean() const { return findings.isEmpty(); }
+    QString text() const;
+};
+
+// What a screen or the command line sees while the work goes on. Every member may be empty.
+struct ImportProgress {
+    // A table's rows: table index in the plan, rows done, rows of the table.
+    std::function<void(int table, int done, int total)> rows;
+    // True when the user asked to stop; checked between rows.
+    std::function<bool()> stop;
+};
+
+CheckReport checkSource(const ImportPlan& plan, const ImportProgress& progress = {});
+
+// True when the store already holds customers or transactions.
+bool storeHoldsData(const QSqlDatabase& db);
+
+struct TableCount {
+    QString table;
+    int rows = 0;
+};
+
+// Writes the source into the store in one transaction: every table the source has is replaced
+// by its rows (their numbers kept, the store's counters continuing after the highest); the
+// other tables are emptied, except the settings row, the staff, the shop identity and the
+// postal codes, which stay unless the source brings them. A store that holds customers or
+// transactions is refused unless replace is set (the caller backs it up first). Throws
+// ImportError or StoreError with the store unchanged; ImportStopped when stopped.
+QList<TableCount> importInto(const QSqlDatabase& db, const ImportPlan& plan, bool replace,
+                             const ImportProgress& progress = {});
+
+// The message refusing a store with data when replace was not confirmed.
+QString storeHasDataMessage();
+
+} // namespace kelda::import

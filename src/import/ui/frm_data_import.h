@@ -1,0 +1,59 @@
+#pragma once
+// "자료 가져오기": a shop's older data (a folder of Paradox tables or a zip backup of it) brought
+// into the store. The tables found are shown with their row counts first; the checks and the
+// import run on a worker thread with a connection of its own, one bar per table, and "중지"
+// undoes everything. Master level only.
+#include "import/data_import.h"
+
+#include <QDialog>
+
+#include <atomic>
+#include <functional>
+#include <optional>
+
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTableWidget;
+
+namespace kelda::ui {
+
+class TFrmDataImport : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFrmDataImport(QWidget* parent = nullptr);
+
+    // Reads the source named in the box and shows its tables; false when it cannot be read.
+    bool preview();
+    // Checks the source, asks what the checks and the store call for, and imports.
+    void runImport();
+    bool working() const { return working_; }
+    void reject() override;
+
+    // The message shown to a user below the master level.
+    static QString masterOnlyMessage();
+
+private:
+    void chooseFolder();
+    void chooseZip();
+    void showPlan();
+    void showRows(int table, int done, int total);
+    // Runs the work on a worker thread while this window keeps answering; gives the error
+    // message, or nothing when the work succeeded.
+    std::optional<QString> onWorker(const std::function<void(const import::ImportProgress&)>& work);
+    void setWorking(bool on);
+
+    QLineEdit* edtSource_;
+    QPushButton* btnFolder_;
+    QPushButton* btnZip_;
+    QTableWidget* grdTables_;
+    QPlainTextEdit* memReport_;
+    QPushButton* btnImport_;
+    QPushButton* btnStop_;
+    QPushButton* btnClose_;
+    std::optional<import::ImportPlan> plan_;
+    std::atomic<bool> stop_{false};
+    bool working_ = false;
+};
+
+} // namespace kelda::ui

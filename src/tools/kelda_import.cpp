@@ -1,0 +1,129 @@
+// kelda-import: brings a shop's older data (a folder of Paradox tables, or a zip backup of it)
+// into the store of a program home. The same code as the screen "자료 가져오기".
+//   kelda-import FOLDER-or-ZIP [--home DIR] [--replace] [--anyway]
+// Prints the tables with their row counts and the check report. Findings of the checks stop
+// the import unless --anyway is given; a store that holds customers or transactions is only
+// replaced with --replace, after a safety archive of it. Exit code 0, or 1 with a one-line
+// reason on standard error; nothing is written then.
+#include "import/data_import.h"
+#include "maintenance/backup.h"
+#include "platform/single_instance.h"
+#include "store/create_db.h"
+#include "store/store.h"
+#include "text/clock.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QStringList>
+
+#include <cstdio>
+#include <optional>
+
+using namespace kelda;
+using namespace kelda::import;
+
+namespace {
+
+int fail(const QString& reason)
+{
+    QString line = reason;
+    line.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    std::fprintf(stderr, "kelda-import: %s\n", line.toUtf8().constData());
+    return 1;
+}
+
+void say(const QString& line) { std::printf("%s\n", line.toUtf8().constData()); }
+
+struct Options {
+    QString source;
+    QString home;
+    bool replace = false;
+    bool anyway = false;
+};
+
+std::optional<Options> parse(const QStringList& args)
+{
+    Options o;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (a == QLatin1String("--home")) {
+            if (i + 1 >= args.size())
+                return std::nullopt;
+            o.home = args[++i];
+        } else if (a == QLatin1String("--replace")) {
+            o.replace = true;
+        } else if (a == QLatin1String("--anyway")) {
+            o.anyway = true;
+        } else if (a.startsWith(QLatin1String("--")) || !o.source.isEmpty()) {
+            return std::nullopt;
+        } else {
+            o.source = a;
+        }
+    }
+    if (o.source.isEmpty())
+        return std::nullopt;
+    return o;
+}
+
+int run(const Options& o)
+{
+    if (!o.home.isEmpty()) {
+        if (!QFileInfo(o.home).isDir())
+            return fail(QStringLiteral("프로그램 폴더가 없습니다: %1").arg(o.home));
+        qputenv("KELDA_HOME", QFileInfo(o.home).absoluteFilePath().toLocal8Bit());
+    }
+    const ImportPlan plan = planImport(o.source);
+    for (const TableMapping& t : plan.tables)
+        say(QStringLiteral("%1\t%2").arg(t.def->fileName).arg(t.records));
+    for (const QString& note : plan.fieldNotes())
+        say(note);
+    const CheckReport report = checkSource(plan);
+    say(report.text());
+    if (!report.clean() && !o.anyway)
+        return fail(QStringLiteral("점검에서 문제가 나왔습니다. 그래도 가져오려면 --anyway를 주세요."));
+
+    // The store is replaced under a running program's feet otherwise.
+    SingleInstance instance(QStringLiteral("Kelda"));
+    if (!instance.acquire())
+        return fail(QStringLiteral("프로그램이 실행 중입니다. 프로그램을 끝낸 뒤에 가져오세요."));
+    CreateDB();
+    DataDir = AliasDataPath(QStringLiteral("Kelda"));
+    const QString connection = QStringLiteral("kelda-import");
+    QList<TableCount> counts;
+    {
+        const QSqlDatabase db = store::open(DataDir, connection);
+        if (storeHoldsData(db)) {
+            if (!o.replace)
+                return fail(storeHasDataMessage() + QStringLiteral(" (--replace)"));
+            const QString folder = maintenance::BackupFolder(
+                store::scalar(db, QStringLiteral("SELECT BackupPath FROM Setup")).toString());
+            say(maintenance::MakeBackupArchive({DataDir, folder, QStringLiteral("Auto_"), Now()}).archivePath);
+        }
+        counts = importInto(db, plan, o.replace);
+    }
+    store::close(connection);
+    for (const TableCount& c : counts)
+        say(QStringLiteral("%1\t%2 가져옴").arg(c.table).arg(c.rows));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const std::optional<Options> options = parse(app.arguments().mid(1));
+    if (!options)
+        return fail(QStringLiteral("사용법: kelda-import FOLDER-or-ZIP [--home DIR] [--replace] [--anyway]"));
+    try {
+        return run(*options);
+    } catch (const ImportError& e) {
+        return fail(e.message());
+    } catch (const maintenance::ArchiveError& e) {
+        return fail(e.message());
+    } catch (const StoreError& e) {
+        return fail(e.message());
+    } catch (const std::exception& e) {
+        return fail(QString::fromLocal8Bit(e.what()));
+    }
+}
