@@ -348,7 +348,11 @@ TEST(CardPrinterOverSerial, IssuesPrintsAndSurvivesAnUnplug)
     ASSERT_EQ(printer.card.printed.size(), 1);
     EXPECT_TRUE(printer.card.printed[0].startsWith(WansungToJohab(QStringLiteral(" 1215 판매"))));
     EXPECT_EQ(printer.badFrames, 0);
-    EXPECT_EQ(printer.acks, 4); // one for each answer frame
+    // One ACK for each answer frame; the last may still be on its way through the terminal
+    // when the driver's event has already arrived.
+    for (QDeadlineTimer deadline(5000); printer.acks < 4 && !deadline.hasExpired();)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(printer.acks, 4);
 
     // Read back as the next visit does.
     printer.insert(printer.card);
