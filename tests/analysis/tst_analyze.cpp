@@ -352,6 +352,7 @@ private slots:
         QVERIFY(messages_->texts.isEmpty());
         // "메세지" opens the Surem screen over the same customers.
         QStringList suremHanded;
+        whenModal("FrmDllDownLoad", [&](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
         whenModal("FrmSurem", [&](QWidget* w) {
             QCOMPARE(w->windowTitle(), QStringLiteral("문자 전송"));
             for (const analysis::Recipient& r : analysis::HandedRecipients())
@@ -380,7 +381,7 @@ private slots:
         QCOMPARE(grid(s)->model()->rowCount(), 1); // shown, but refuses mail
         QCOMPARE(test::modalsOpenedBy([&] { menu(s, "mnuLabel"); }), QStringList{});
         QCOMPARE(test::modalsOpenedBy([&] { menu(s, "mnuEmail"); }), QStringList{});
-        QCOMPARE(messages_->texts.size(), 1);
+        QVERIFY(messages_->texts.isEmpty());
     }
 
     void labelsFromTheHandOff()

@@ -3,6 +3,7 @@
 // check before anything goes out, a refused number with "Yes" going on over a new connection,
 // results per row, a long run that stays responsive and stops on "중지", the saved messages, the
 // list saved to a file, and a password that is never kept.
+#include "../downloads/download_test_support.h"
 #include "analysis/recipients.h"
 #include "dialog_driver.h"
 #include "fixed_clock.h"
@@ -309,12 +310,36 @@ private slots:
     {
         QFile::remove(homeFile(messaging::SuremLibraryFileName()));
         analysis::HandRecipients({customer(QStringLiteral("김"), "010-1111-2222")});
+        bool offered = false;
+        whenModal("FrmDllDownLoad", [&](QWidget* w) {
+            offered = true;
+            qobject_cast<QDialog*>(w)->reject();
+        });
         open([&](QWidget* w) {
+            QVERIFY(offered);
             QCOMPARE(label(w, "stsLibrary"), QStringLiteral("DLL 실패"));
             QVERIFY(!child<QPushButton>(w, "btnLogIn")->isEnabled());
             QVERIFY(!child<QPushButton>(w, "btnJanpay")->isEnabled());
             QVERIFY(!child<QPushButton>(w, "btnSend")->isEnabled());
         });
+        QVERIFY(messages_->texts.isEmpty());
+    }
+
+    void aMissingLibraryIsFetchedSignedAndLoaded()
+    {
+        standIn_.reset();
+        QFile::remove(homeFile(messaging::SuremLibraryFileName()));
+        test::DownloadServer server;
+        test::SigningKey key;
+        test::pointAt(programHome(), server, key.publicKey);
+        const QByteArray library = test::readAll(QStringLiteral(KELDA_SUREM_STANDIN));
+        key.serveSigned(server, QStringLiteral("/upfile/") + messaging::SuremLibraryFileName(), library);
+        whenModal("FrmDllDownLoad", [&](QWidget* w) { child<QPushButton>(w, "btnOk")->click(); });
+        open([&](QWidget* w) {
+            QCOMPARE(label(w, "stsLibrary"), QStringLiteral("DLL OK"));
+            QVERIFY(child<QPushButton>(w, "btnLogIn")->isEnabled());
+        });
+        QCOMPARE(test::readAll(homeFile(messaging::SuremLibraryFileName())), library);
         QVERIFY(messages_->texts.isEmpty());
     }
 

@@ -224,7 +224,13 @@ private slots:
         QVERIFY(junk.open(QIODevice::WriteOnly));
         junk.write("not a library");
         junk.close();
+        bool offered = false;
+        whenModal("FrmDllDownLoad", [&](QWidget* w) {
+            offered = true;
+            qobject_cast<QDialog*>(w)->reject();
+        });
         open(customer(QStringLiteral("박"), {"010", "1234", "5678"}), [&](QWidget* w) {
+            QVERIFY(offered);
             QCOMPARE(label(w, "stsLibrary"), QStringLiteral("DLL 실패"));
             QVERIFY(label(w, "stsResult").contains(messaging::SuremLibraryFileName()));
             typeSender(w);
@@ -240,6 +246,7 @@ private slots:
     {
         // The web page dialog loads what it is given: a closed port here, never the real site.
         IniFile(homeFile(QStringLiteral("Kelda.ini"))).writeString("Surem", "Site", "http://127.0.0.1:9/");
+        SuremStandIn standIn(home_->path());
         open(customer(QStringLiteral("박"), {}), [&](QWidget* w) {
             test::retype(w, "edtUserId", QString());
             child<QPushButton>(w, "btnCharge")->click();

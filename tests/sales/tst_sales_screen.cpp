@@ -398,6 +398,8 @@ private slots:
         registerAllScreens();
         QVERIFY(!isScreenToCome("oneCustomerSms"));
         QStringList shown;
+        // No text message library in the test home: its download is offered first.
+        test::whenModal("FrmDllDownLoad", [](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
         test::whenModal("FrmSuremOnece", [&](QWidget* w) {
             shown << child<QLineEdit>(w, "edtCustName")->text();
             for (const char* part : {"edtTel1", "edtTel2", "edtTel3"}) shown << child<QLineEdit>(w, part)->text();

@@ -1,6 +1,7 @@
 #include "messaging/ui/frm_dll_download.h"
 
 #include "downloads/program_update.h"
+#include "messaging/surem.h"
 #include "messaging/xroshot_gateway.h"
 #include "platform/program_home.h"
 #include "widgets/field_binder.h"
@@ -108,6 +109,15 @@ bool LoadGateway(QWidget* owner, messaging::XroshotGateway& gateway)
     if (QFileInfo::exists(homeFile(messaging::GatewayFileName())))
         ShowError(owner, gateway.error());
     return false;
+}
+
+bool LoadSuremLibrary(QWidget* owner, messaging::SuremLibrary& library, QString* why)
+{
+    if (messaging::LoadSuremLibrary(library, why))
+        return true;
+    TFrmDllDownLoad dialog(owner);
+    dialog.setSource(QStringLiteral("/upfile/") + messaging::SuremLibraryFileName(), messaging::SuremLibraryFileName());
+    return dialog.exec() == QDialog::Accepted && messaging::LoadSuremLibrary(library, why);
 }
 
 } // namespace kelda::ui

@@ -16,6 +16,7 @@ class QProgressBar;
 class QPushButton;
 
 namespace kelda::messaging {
+class SuremLibrary;
 class XroshotGateway;
 }
 
@@ -50,5 +51,9 @@ private:
 // download dialog (the reason shown first for a file that is there but unusable) and, after OK,
 // tries once more. True when loaded.
 bool LoadGateway(QWidget* owner, messaging::XroshotGateway& gateway);
+
+// Loads the Surem library; when it is missing or unusable offers the download of the library
+// alone and, after OK, tries once more. True when loaded; otherwise why says what failed.
+bool LoadSuremLibrary(QWidget* owner, messaging::SuremLibrary& library, QString* why);
 
 } // namespace kelda::ui

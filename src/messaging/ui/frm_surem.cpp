@@ -4,6 +4,7 @@
 #include "messaging/phrase_book.h"
 #include "messaging/surem_run.h"
 #include "messaging/ui/emoticon_palette.h"
+#include "messaging/ui/frm_dll_download.h"
 #include "messaging/ui/surem_controls.h"
 #include "store/dm.h"
 #include "store/settings.h"
@@ -251,7 +252,7 @@ TFrmSurem::TFrmSurem(QWidget* parent) : QDialog(parent)
     dynToggle_->setText(QStringLiteral("[특수 문자/ 메세지 모음] 숨기기"));
 
     QString why;
-    const bool loaded = messaging::LoadSuremLibrary(library_, &why);
+    const bool loaded = LoadSuremLibrary(this, library_, &why);
     libraryState_->setText(suremLibraryState(loaded));
     if (!loaded) {
         libraryState_->setToolTip(why);

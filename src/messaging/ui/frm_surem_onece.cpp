@@ -1,6 +1,7 @@
 #include "messaging/ui/frm_surem_onece.h"
 
 #include "messaging/surem_messages.h"
+#include "messaging/ui/frm_dll_download.h"
 #include "messaging/ui/surem_controls.h"
 #include "store/settings.h"
 #include "widgets/dialog_keys.h"
@@ -114,7 +115,7 @@ TFrmSuremOnece::TFrmSuremOnece(QWidget* parent) : QDialog(parent)
             [this] { openSuremAccountPage(this, userId_, QStringLiteral("/client/meru/result.asp?usercode=")); });
 
     QString why;
-    const bool loaded = messaging::LoadSuremLibrary(library_, &why);
+    const bool loaded = LoadSuremLibrary(this, library_, &why);
     libraryState_->setText(suremLibraryState(loaded));
     if (!loaded) result_->setText(why);
 
