@@ -46,7 +46,7 @@ TEST(ScreenNames, EveryNameTheProgramOpensIsRegisteredByTheProgram)
     QSet<QString> menuItems;
     for (const QRegularExpressionMatch& m : item.globalMatch(mainWindow))
         menuItems.insert(m.captured(1));
-    EXPECT_EQ(menuItems.size(), 24);
+    EXPECT_EQ(menuItems.size(), 25);
     const QSet<QString> opened = namesOpenedInSources();
     for (const char* hook : {"login", "autoBackup", "autoUpdate", "helpDownload", "menuUtilDown"})
         EXPECT_TRUE(opened.contains(QString::fromLatin1(hook))) << hook;
@@ -56,12 +56,15 @@ TEST(ScreenNames, EveryNameTheProgramOpensIsRegisteredByTheProgram)
         ASSERT_FALSE(hasScreen(name) || isScreenToCome(name)) << name.toStdString();
     registerAllScreens();
 
-    for (const QString& name : opened)
-        EXPECT_TRUE(hasScreen(name) || isScreenToCome(name)) << name.toStdString();
+    // Every screen is built: none of the names says "to come" any more.
+    for (const QString& name : opened) {
+        EXPECT_TRUE(hasScreen(name)) << name.toStdString();
+        EXPECT_FALSE(isScreenToCome(name)) << name.toStdString();
+    }
     // An item the main window acts on itself ("종료", "도움말", "프로그램 업데이트") is named there.
     for (const QString& name : menuItems) {
         const bool handled = mainWindow.contains(QStringLiteral("name == QLatin1String(\"%1\")").arg(name));
-        EXPECT_TRUE(handled || hasScreen(name) || isScreenToCome(name)) << name.toStdString();
+        EXPECT_TRUE(handled || (hasScreen(name) && !isScreenToCome(name))) << name.toStdString();
     }
     // The download screens are really there, no longer to come.
     for (const char* name : {"autoUpdate", "menuUtilDown", "menuZipcodeDown", "helpDownload", "dspWeb"})
