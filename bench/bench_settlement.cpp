@@ -179,7 +179,7 @@ void BM_Settlement(benchmark::State& state)
     results[kind] = Ratios{grid / raw, query / raw, raw / double(state.iterations()), rows};
 }
 BENCHMARK(BM_Settlement)->DenseRange(0, kSettlementKinds - 1)->UseManualTime()->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
+    ->MinTime(1.0);
 
 } // namespace
 

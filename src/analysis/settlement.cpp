@@ -171,13 +171,13 @@ SettlementReport emptySettlementReport(int kind)
     return r;
 }
 
-void addSettlementRow(SettlementReport& report, const QStringList& keys, const QList<double>& selected)
+void addSettlementRow(SettlementReport& report, QStringList keys, QList<double> selected)
 {
     SettlementRow row;
-    row.keys = keys;
-    row.values = selected;
-    if (report.kind == kPerProduct && selected.size() == 4)
-        row.values.append(selected[2] - selected[1] - selected[3]); // sales − purchase − discount
+    row.keys = std::move(keys);
+    row.values = std::move(selected);
+    if (report.kind == kPerProduct && row.values.size() == 4)
+        row.values.append(row.values[2] - row.values[1] - row.values[3]); // sales − purchase − discount
     for (int i = 0; i < row.values.size() && i < report.totals.size(); ++i)
         if (report.totals[i])
             *report.totals[i] += row.values[i];
@@ -315,21 +315,21 @@ void readRowsDirect(sqlite3* handle, SettlementReport& report, const QString& sD
             sqlite3_bind_text(stmt, i, value->constData(), int(value->size()), SQLITE_STATIC);
     const int keys = report.keyColumns;
     const int columns = sqlite3_column_count(stmt);
-    QStringList keyTexts;
-    QList<double> values;
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         if (stopped())
             throw SettlementCancelled();
-        keyTexts.clear();
-        values.clear();
+        QStringList keyTexts;
+        keyTexts.reserve(keys);
         for (int c = 0; c < keys; ++c) {
             const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
             keyTexts.append(text ? QString::fromUtf8(text, sqlite3_column_bytes(stmt, c)) : QString());
         }
+        QList<double> values;
+        values.reserve(columns - keys + 1); // room for a worked-out column
         for (int c = keys; c < columns; ++c)
             values.append(sqlite3_column_double(stmt, c));
-        addSettlementRow(report, keyTexts, values);
+        addSettlementRow(report, std::move(keyTexts), std::move(values));
     }
     if (stopped())
         throw SettlementCancelled();
@@ -351,18 +351,18 @@ void readRows(const QSqlDatabase& db, SettlementReport& report, const QString& s
     store::check(q, ok);
     const int keys = report.keyColumns;
     const int columns = q.record().count();
-    QStringList keyTexts;
-    QList<double> values;
     while (q.next()) {
         if (stopped())
             throw SettlementCancelled();
-        keyTexts.clear();
-        values.clear();
+        QStringList keyTexts;
+        keyTexts.reserve(keys);
         for (int c = 0; c < keys; ++c)
             keyTexts.append(q.value(c).toString());
+        QList<double> values;
+        values.reserve(columns - keys + 1); // room for a worked-out column
         for (int c = keys; c < columns; ++c)
             values.append(q.value(c).toDouble());
-        addSettlementRow(report, keyTexts, values);
+        addSettlementRow(report, std::move(keyTexts), std::move(values));
     }
     if (stopped())
         throw SettlementCancelled();

@@ -88,7 +88,7 @@ private:
 SettlementReport emptySettlementReport(int kind);
 // Adds a row read from the statement's result: key texts, then the numbers in select order
 // (kind 4's profit is worked out here).
-void addSettlementRow(SettlementReport& report, const QStringList& keys, const QList<double>& selected);
+void addSettlementRow(SettlementReport& report, QStringList keys, QList<double> selected);
 
 class SettlementCancelled : public std::runtime_error {
 public:
