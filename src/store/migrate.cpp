@@ -2,11 +2,16 @@
 
 #include "store/create_db.h"
 #include "store/name_search.h"
+#include "store/sqlite_direct.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QUrl>
+
+#ifdef KELDA_SQLITE_DIRECT
+#include <sqlite3.h>
+#endif
 
 namespace kelda::store {
 
@@ -219,12 +224,46 @@ void setLastNumber(const QSqlDatabase& db, const TableDef& table, qlonglong n)
 
 RowWriter::RowWriter(const QSqlDatabase& db, const TableDef& table) : db_(db), table_(table), full_(db)
 {
+#ifdef KELDA_SQLITE_DIRECT
+    if (sqlite3* handle = sqliteHandle(db)) {
+        const QByteArray sql = insertSql(db, table, 1).toUtf8();
+        if (sqlite3_prepare_v3(handle, sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &direct_, nullptr)
+            != SQLITE_OK)
+            throw StoreError(QString::fromUtf8(sqlite3_errmsg(handle)));
+        return;
+    }
+#endif
     check(full_, full_.prepare(dialect(db, insertSql(db, table, kRowsPerInsert))));
     pending_.reserve(kRowsPerInsert * table.fields.size());
 }
 
+RowWriter::~RowWriter()
+{
+#ifdef KELDA_SQLITE_DIRECT
+    sqlite3_finalize(direct_);
+#endif
+}
+
 void RowWriter::add(const QVariantList& row)
 {
+#ifdef KELDA_SQLITE_DIRECT
+    if (direct_) {
+        const auto fail = [this] {
+            sqlite3* handle = sqlite3_db_handle(direct_);
+            const QString text = QString::fromUtf8(sqlite3_errmsg(handle));
+            const QString code = QString::number(sqlite3_extended_errcode(handle));
+            sqlite3_reset(direct_);
+            throw StoreError(text, code);
+        };
+        for (int i = 0; i < row.size(); ++i)
+            if (bindSqliteValue(direct_, i + 1, row[i]) != SQLITE_OK)
+                fail();
+        if (sqlite3_step(direct_) != SQLITE_DONE)
+            fail();
+        sqlite3_reset(direct_);
+        return;
+    }
+#endif
     pending_.append(row);
     if (pending_.size() == kRowsPerInsert * table_.fields.size())
         flush();

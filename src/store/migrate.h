@@ -10,6 +10,8 @@
 
 #include <functional>
 
+struct sqlite3_stmt;
+
 namespace kelda::store {
 
 // One end of a copy: a data directory (SQLite) or a server database.
@@ -49,11 +51,16 @@ qlonglong lastNumber(const QSqlDatabase& db, const TableDef& table);
 void setLastNumber(const QSqlDatabase& db, const TableDef& table, qlonglong n);
 
 // Writes whole rows (every field of the table, in the schema's order, as the target's driver
-// binds them) many rows to a statement: one statement per row would cost a round trip each
-// on the server. flush() writes what is pending; the destructor does not.
+// binds them). On the server many rows go to a statement: one statement per row would cost a
+// round trip each. A SQLite file takes each row at once through one prepared statement on the
+// driver's handle: binding thousands of values through the driver costs more than the writes.
+// flush() writes what is pending; the destructor does not.
 class RowWriter {
 public:
     RowWriter(const QSqlDatabase& db, const TableDef& table);
+    ~RowWriter();
+    RowWriter(const RowWriter&) = delete;
+    RowWriter& operator=(const RowWriter&) = delete;
     void add(const QVariantList& row);
     void flush();
 
@@ -62,6 +69,7 @@ private:
     const TableDef& table_;
     QSqlQuery full_;
     QVariantList pending_;
+    sqlite3_stmt* direct_ = nullptr;
 };
 
 } // namespace kelda::store

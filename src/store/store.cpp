@@ -1,6 +1,7 @@
 #include "store/store.h"
 
 #include "platform/ini_file.h"
+#include "store/sqlite_direct.h"
 #include "store/statement_batch.h"
 #include "platform/program_home.h"
 #include "text/cp949.h"
@@ -218,6 +219,52 @@ QSqlDatabase open(const QString& dataDir, const QString& connectionName, const L
 }
 
 #ifdef KELDA_SQLITE_DIRECT
+sqlite3* sqliteHandle(const QSqlDatabase& db)
+{
+    const QVariant v = db.driver() ? db.driver()->handle() : QVariant();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(v.constData());
+}
+
+int bindSqliteValue(sqlite3_stmt* stmt, int position, const QVariant& v)
+{
+    if (v.isNull())
+        return sqlite3_bind_null(stmt, position);
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong: return sqlite3_bind_int64(stmt, position, v.toLongLong());
+    case QMetaType::Double: return sqlite3_bind_double(stmt, position, v.toDouble());
+    case QMetaType::QByteArray: {
+        const QByteArray b = v.toByteArray();
+        return sqlite3_bind_blob(stmt, position, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+    }
+    case QMetaType::QString: {
+        const QString& s = *static_cast<const QString*>(v.constData());
+        return sqlite3_bind_text16(stmt, position, s.utf16(), int(s.size() * 2), SQLITE_TRANSIENT);
+    }
+    default: {
+        const QString s = v.toString();
+        return sqlite3_bind_text16(stmt, position, s.utf16(), int(s.size() * 2), SQLITE_TRANSIENT);
+    }
+    }
+}
+#else
+sqlite3* sqliteHandle(const QSqlDatabase&)
+{
+    return nullptr;
+}
+
+int bindSqliteValue(sqlite3_stmt*, int, const QVariant&)
+{
+    return 1; // SQLITE_ERROR: never called without a handle
+}
+#endif
+
+#ifdef KELDA_SQLITE_DIRECT
 namespace {
 struct Prepared {
     sqlite3_stmt* stmt = nullptr;
@@ -228,14 +275,6 @@ QHash<QString, QHash<QString, Prepared>>& preparedStatements()
 {
     static QHash<QString, QHash<QString, Prepared>> p;
     return p;
-}
-
-sqlite3* sqliteHandle(const QSqlDatabase& db)
-{
-    const QVariant v = db.driver() ? db.driver()->handle() : QVariant();
-    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3* const*>(v.constData());
 }
 
 QMetaType columnType(const char* declared)
@@ -275,30 +314,7 @@ QSqlRecord fetchFirst(const QSqlDatabase& db, const QString& sql, const QVariant
     }
     sqlite3_stmt* stmt = it->stmt;
     for (int i = 0; i < binds.size(); ++i) {
-        const QVariant& v = binds[i];
-        int rc;
-        if (v.isNull()) {
-            rc = sqlite3_bind_null(stmt, i + 1);
-        } else {
-            switch (v.typeId()) {
-            case QMetaType::Bool:
-            case QMetaType::Int:
-            case QMetaType::UInt:
-            case QMetaType::LongLong:
-            case QMetaType::ULongLong: rc = sqlite3_bind_int64(stmt, i + 1, v.toLongLong()); break;
-            case QMetaType::Double: rc = sqlite3_bind_double(stmt, i + 1, v.toDouble()); break;
-            case QMetaType::QByteArray: {
-                const QByteArray b = v.toByteArray();
-                rc = sqlite3_bind_blob(stmt, i + 1, b.constData(), int(b.size()), SQLITE_TRANSIENT);
-                break;
-            }
-            default: {
-                const QString s = v.toString();
-                rc = sqlite3_bind_text16(stmt, i + 1, s.utf16(), int(s.size() * 2), SQLITE_TRANSIENT);
-            }
-            }
-        }
-        if (rc != SQLITE_OK) {
+        if (bindSqliteValue(stmt, i + 1, binds[i]) != SQLITE_OK) {
             sqlite3_reset(stmt);
             throw StoreError(QString::fromUtf8(sqlite3_errmsg(handle)));
         }
