@@ -1,10 +1,12 @@
 // The import of a shop's older data at shop size (100,000 customers, a million transactions as
 // Paradox tables made with the tests' fixture writer) against the least any importer does in
-// the same run: every record read with pxlib alone, its text decoded, and inserted into a
-// fresh SQLite file with prepared statements in one transaction. The import's time covers the
-// whole operation a user starts: finding the tables, the checks over every record, and the
-// write. The generated source is kept in build-bench/bench-data (or KELDA_BENCH_DATA) and
-// reused; KELDA_IMPORT_CUSTOMERS and KELDA_IMPORT_PAYS make a smaller one.
+// the same run: every record read with pxlib alone, its text decoded, and inserted with
+// prepared statements in one transaction into a fresh store made as the program makes it (the
+// same tables, indexes and settings), through the sqlite3 library directly. The import's time
+// covers the whole operation a user starts: finding the tables, reading, converting and
+// writing every record, and the checks over them. The generated source is kept in
+// build-bench/bench-data (or KELDA_BENCH_DATA) and reused; KELDA_IMPORT_CUSTOMERS and
+// KELDA_IMPORT_PAYS make a smaller one.
 #include "../tests/fixtures/paradox_fixture.h"
 #include "ratio_reporter.h"
 #include "raw_sqlite.h"
@@ -122,11 +124,14 @@ void BM_Import(benchmark::State& state)
         {
             const QSqlDatabase db = store::open(dataDir, QStringLiteral("bench-import"));
             const import::ImportPlan plan = import::planImport(sourceDir);
-            const import::CheckReport report = import::checkSource(plan);
-            if (!report.clean())
-                state.SkipWithError("the generated source has findings");
+            import::ImportProgress progress;
+            progress.checked = [&](const import::CheckReport& report) {
+                if (!report.clean())
+                    state.SkipWithError("the generated source has findings");
+                return report.clean();
+            };
             importedRows = 0;
-            for (const import::TableCount& c : import::importInto(db, plan, false))
+            for (const import::TableCount& c : import::importInto(db, plan, false, progress))
                 importedRows += c.rows;
         }
         store::close(QStringLiteral("bench-import"));
@@ -142,10 +147,13 @@ void rawCopy(const QString& file, const TableDef& def, sqlite3* db)
     if (PX_open_file(doc, QFile::encodeName(QDir(sourceDir).filePath(file)).constData()) < 0)
         throw std::runtime_error("cannot open " + file.toStdString());
     const int n = PX_get_num_fields(doc);
-    QStringList marks;
-    for (int i = 0; i < n; ++i)
+    QStringList names, marks;
+    for (int i = 0; i < n; ++i) {
+        names.append(u'"' + QString::fromLatin1(PX_get_field(doc, i)->px_fname) + u'"');
         marks.append(QStringLiteral("?"));
-    const QByteArray sql = QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(def.name, marks.join(u',')).toUtf8();
+    }
+    const QByteArray sql =
+        QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(def.name, names.join(u','), marks.join(u',')).toUtf8();
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
     QByteArray record(PX_get_recordsize(doc), 0);
@@ -192,11 +200,12 @@ void rawCopy(const QString& file, const TableDef& def, sqlite3* db)
 void BM_PxlibThenRawSqlite(benchmark::State& state)
 {
     for (auto _ : state) {
-        QTemporaryDir out;
+        QTemporaryDir home;
+        qputenv("KELDA_HOME", QFile::encodeName(home.path()));
+        CreateDB();
+        const QByteArray path = QFile::encodeName(store::databasePath(AliasDataPath(QStringLiteral("Kelda"))));
         sqlite3* db = nullptr;
-        bench::check(sqlite3_open(QFile::encodeName(QDir(out.path()).filePath(QStringLiteral("raw.db"))).constData(), &db), db, "open");
-        for (const TableDef& def : schemaTables())
-            bench::check(sqlite3_exec(db, store::createTableSql(def).toUtf8().constData(), nullptr, nullptr, nullptr), db, "create");
+        bench::check(sqlite3_open(path.constData(), &db), db, "open");
         sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;", nullptr, nullptr, nullptr);
         const auto start = Clock::now();
         bench::check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db, "begin");

@@ -83,11 +83,14 @@ struct Converter {
     QVariant text(const FieldDef& f, const QVariant& v) const
     {
         QString s;
+        int bytes = -1; // of text from the source: its CP949 length as it stands
         switch (v.typeId()) {
-        case QMetaType::QByteArray:
-            s = passwords && f.name == QLatin1String("Passwd") ? QString::fromLatin1(v.toByteArray())
-                                                               : decodeText(v.toByteArray(), f);
+        case QMetaType::QByteArray: {
+            const QByteArray& b = *static_cast<const QByteArray*>(v.constData());
+            s = passwords && f.name == QLatin1String("Passwd") ? QString::fromLatin1(b) : decodeText(b, f);
+            bytes = int(b.size());
             break;
+        }
         case QMetaType::QDate:
             s = v.toDate().toString(f.name.endsWith(QLatin1String("Month"), Qt::CaseInsensitive) ? QStringLiteral("yyyy-MM")
                                                                                                   : QStringLiteral("yyyy-MM-dd"));
@@ -97,11 +100,13 @@ struct Converter {
         case QMetaType::Bool: s = v.toBool() ? QStringLiteral("1") : QStringLiteral("0"); break;
         default: s = numberText(v.toDouble()); break;
         }
-        if (f.type == FieldType::Text && cp949::byteLength(s) > f.width)
-            throw ImportError(QStringLiteral("%1 항목이 %2바이트로, 이 항목의 %3바이트보다 깁니다.")
-                                  .arg(f.name)
-                                  .arg(cp949::byteLength(s))
-                                  .arg(f.width));
+        if (f.type == FieldType::Text) {
+            if (bytes < 0)
+                bytes = cp949::byteLength(s);
+            if (bytes > f.width)
+                throw ImportError(
+                    QStringLiteral("%1 항목이 %2바이트로, 이 항목의 %3바이트보다 깁니다.").arg(f.name).arg(bytes).arg(f.width));
+        }
         return s;
     }
 
@@ -176,55 +181,142 @@ void readTable(const TableMapping& m, int tableNo, const ImportProgress& progres
         progress.rows(tableNo, table.recordCount(), table.recordCount());
 }
 
-// What the checks gather while the records go by.
+// The day of a transaction code, "yyyyMMdd" followed by the day's counter, as yyyyMMdd; 0
+// when the code does not start with a date.
+int codeDay(const QString& code)
+{
+    if (code.size() <= 8)
+        return 0;
+    int day = 0;
+    for (int i = 0; i < 8; ++i) {
+        const char16_t c = code[i].unicode();
+        if (c < u'0' || c > u'9')
+            return 0;
+        day = day * 10 + (c - u'0');
+    }
+    return QDate(day / 10000, day / 100 % 100, day % 100).isValid() ? day : 0;
+}
+
+// A counter's day, "yyyy-MM-dd", as yyyyMMdd; 0 when it is no date.
+int counterDay(const QString& date)
+{
+    const QDate d = QDate::fromString(date, QStringLiteral("yyyy-MM-dd"));
+    return d.isValid() ? d.year() * 10000 + d.month() * 100 + d.day() : 0;
+}
+
+QString dayText(int day)
+{
+    return QDate(day / 10000, day / 100 % 100, day % 100).toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+// What the checks gather while the records go by: begin() with each table, then add() with
+// each of its records.
 class Checks {
 public:
-    void add(const TableDef& def, const QVariantList& row, int record, const QString& file)
+    void begin(const TableDef& def, const QString& file)
     {
-        const auto at = [&](const char* field) { return row[def.fieldIndex(QLatin1String(field))]; };
+        def_ = &def;
+        file_ = file;
+        table_ = Gomast;
+        if (def.name == QLatin1String("Pay"))
+            table_ = Pay;
+        else if (def.name == QLatin1String("Sales"))
+            table_ = Sales;
+        else if (def.name == QLatin1String("SalesCode"))
+            table_ = Counters;
+        else if (def.name != QLatin1String("Gomast"))
+            table_ = Other;
+        key_ = def.primaryKey.isEmpty() ? -1 : def.fieldIndex(def.primaryKey);
+        numericKey_ = key_ >= 0 && def.fields[key_].isNumeric();
+        keys_.clear();
+        numbers_.clear();
+        const char* code = codeField(def);
+        code_ = code ? def.fieldIndex(QLatin1String(code)) : -1;
+        codeName_ = code ? QLatin1String(code) : QString();
+        codes_.clear();
+        const auto at = [&](const char* field) { return def.fieldIndex(QLatin1String(field)); };
+        gono_ = at("Gono");
+        name_ = at("gName");
+        outpay_ = at("Outpay");
+        sumPay_ = at("SumPay");
+        miPay_ = at("MiPay");
+        salesCode_ = at("SalesCode");
+        date_ = at("GDate");
+        count_ = at("Cnt");
+    }
+
+    void add(const QVariantList& row, int record)
+    {
         // A key the store keeps unique cannot come twice.
-        if (!def.primaryKey.isEmpty()) {
-            const QString key = row[def.fieldIndex(def.primaryKey)].toString();
-            QSet<QString>& seen = keys_[def.name];
-            if (!key.isEmpty() && seen.contains(key))
+        if (key_ >= 0) {
+            const QVariant& key = row[key_];
+            bool twice = false;
+            if (numericKey_ && !key.isNull()) {
+                const qlonglong n = key.toLongLong();
+                twice = numbers_.contains(n);
+                numbers_.insert(n);
+            } else if (const QString k = key.toString(); !k.isEmpty()) {
+                twice = keys_.contains(k);
+                keys_.insert(k);
+            }
+            if (twice)
                 throw ImportError(QStringLiteral("%1 %2번째 레코드: %3 값 %4이(가) 두 번 나옵니다.")
-                                      .arg(file)
+                                      .arg(file_)
                                       .arg(record + 1)
-                                      .arg(def.primaryKey, key));
-            seen.insert(key);
+                                      .arg(def_->primaryKey, key.toString()));
         }
-        if (const char* code = codeField(def)) {
-            const QString c = at(code).toString();
-            QSet<QString>& seen = codes_[def.name];
-            if (!c.isEmpty() && seen.contains(c))
-                note(QStringLiteral("%1의 %2 중복").arg(def.fileName, QLatin1String(code)), c);
-            seen.insert(c);
+        if (code_ >= 0) {
+            const QString c = row[code_].toString();
+            if (!c.isEmpty()) {
+                const qsizetype before = codes_.size();
+                codes_.insert(c);
+                if (codes_.size() == before)
+                    note(QStringLiteral("%1의 %2 중복").arg(def_->fileName, codeName_), c);
+            }
         }
-        if (def.name == QLatin1String("Gomast")) {
-            customers_.append({at("Gono").toString(), at("gName").toString(), at("Outpay").toDouble(), at("MiPay").toDouble()});
-        } else if (def.name == QLatin1String("Pay")) {
+        switch (table_) {
+        case Gomast:
+            customers_.append({row[gono_].toString(), row[name_].toString(), row[outpay_].toDouble(), row[miPay_].toDouble()});
+            break;
+        case Pay: {
             hasPay_ = true;
-            Sums& s = sums_[at("Gono").toString()];
-            s.outpay += at("SumPay").toDouble();
-            s.mipay += at("MiPay").toDouble();
-            const QString code = at("SalesCode").toString();
-            payCodes_.insert(code);
-            if (code.size() > 8) {
+            Sums& s = sums_[row[gono_].toString()];
+            s.outpay += row[sumPay_].toDouble();
+            s.mipay += row[miPay_].toDouble();
+            const QString code = row[salesCode_].toString();
+            if (const int day = codeDay(code)) {
                 bool ok = false;
-                const int n = code.mid(8).toInt(&ok);
-                const QDate day = QDate::fromString(code.left(8), QStringLiteral("yyyyMMdd"));
-                if (ok && day.isValid()) {
-                    int& top = dayTop_[day.toString(QStringLiteral("yyyy-MM-dd"))];
+                const int n = QStringView(code).mid(8).toInt(&ok);
+                if (ok) {
+                    int& top = dayTop_[day];
                     top = std::max(top, n);
                 }
             }
-        } else if (def.name == QLatin1String("Sales")) {
-            lines_.append({at("SalesCode").toString(), record});
-        } else if (def.name == QLatin1String("SalesCode")) {
-            hasCounters_ = true;
-            int& c = counters_[at("GDate").toString()];
-            c = std::max(c, int(at("Cnt").toLongLong()));
+            break;
         }
+        case Sales:
+            lines_.append({row[salesCode_].toString(), record});
+            break;
+        case Counters:
+            hasCounters_ = true;
+            if (const int day = counterDay(row[date_].toString())) {
+                int& c = counters_[day];
+                c = std::max(c, int(row[count_].toLongLong()));
+            }
+            break;
+        case Other:
+            break;
+        }
+    }
+
+    // The end of a table: the transaction codes stay for the sale lines.
+    void end()
+    {
+        if (table_ == Pay)
+            payCodes_ = std::move(codes_);
+        codes_.clear();
+        keys_.clear();
+        numbers_.clear();
     }
 
     CheckReport report()
@@ -243,19 +335,20 @@ public:
                 note(QStringLiteral("거래가 없는 판매 내역"),
                      QStringLiteral("Sales.DB %1번째 레코드 (거래번호 %2)").arg(l.record + 1).arg(l.code));
         if (hasPay_ || hasCounters_) {
-            QStringList days = dayTop_.keys();
-            days.sort();
-            for (const QString& day : days) {
+            QList<int> days = dayTop_.keys();
+            std::sort(days.begin(), days.end());
+            for (const int day : days) {
                 const int cnt = counters_.value(day, 0);
                 if (cnt < dayTop_[day])
                     note(QStringLiteral("날짜별 카운터가 그날의 거래번호보다 뒤처짐"),
-                         QStringLiteral("%1: 카운터 %2, 가장 큰 번호 %3").arg(day).arg(cnt).arg(dayTop_[day]));
+                         QStringLiteral("%1: 카운터 %2, 가장 큰 번호 %3").arg(dayText(day)).arg(cnt).arg(dayTop_[day]));
             }
         }
         return report_;
     }
 
 private:
+    enum Table { Gomast, Pay, Sales, Counters, Other };
     struct Customer {
         QString gono, name;
         double outpay, mipay;
@@ -293,14 +386,26 @@ private:
         report_.findings.append({title, 1, {example}});
     }
 
+    // The table going by.
+    const TableDef* def_ = nullptr;
+    QString file_;
+    Table table_ = Other;
+    int key_ = -1;
+    bool numericKey_ = false;
+    QSet<QString> keys_;
+    QSet<qlonglong> numbers_;
+    int code_ = -1;
+    QString codeName_;
+    QSet<QString> codes_;
+    int gono_ = -1, name_ = -1, outpay_ = -1, sumPay_ = -1, miPay_ = -1, salesCode_ = -1, date_ = -1, count_ = -1;
+
+    // Over the tables.
     CheckReport report_;
-    QHash<QString, QSet<QString>> keys_;
-    QHash<QString, QSet<QString>> codes_;
     QList<Customer> customers_;
     QHash<QString, Sums> sums_;
     QSet<QString> payCodes_;
-    QHash<QString, int> dayTop_;
-    QHash<QString, int> counters_;
+    QHash<int, int> dayTop_;
+    QHash<int, int> counters_;
     QList<Line> lines_;
     bool hasPay_ = false;
     bool hasCounters_ = false;
@@ -411,8 +516,9 @@ CheckReport checkSource(const ImportPlan& plan, const ImportProgress& progress)
     Checks checks;
     for (int t = 0; t < plan.tables.size(); ++t) {
         const TableMapping& m = plan.tables[t];
-        const QString file = QFileInfo(m.path).fileName();
-        readTable(m, t, progress, [&](const QVariantList& row, int record) { checks.add(*m.def, row, record, file); });
+        checks.begin(*m.def, QFileInfo(m.path).fileName());
+        readTable(m, t, progress, [&](const QVariantList& row, int record) { checks.add(row, record); });
+        checks.end();
     }
     return checks.report();
 }
@@ -444,14 +550,23 @@ QList<TableCount> importInto(const QSqlDatabase& db, const ImportPlan& plan, boo
     for (const TableDef& def : schemaTables())
         if (brought.contains(&def) || !keptWhenAbsent(def))
             store::exec(db, QStringLiteral("DELETE FROM %1").arg(store::sharedTable(db, def)));
+    Checks checks;
     for (int t = 0; t < plan.tables.size(); ++t) {
         const TableMapping& m = plan.tables[t];
         const TableDef& def = *m.def;
         const int numAt = def.fields.first().type == FieldType::AutoInc ? 0 : -1;
         qlonglong highest = 0;
         QList<QVariantList> unnumbered; // rows without a number get theirs after the highest
+        // A file store builds a table's indexes faster from its rows at the end than row by row
+        // (inside the transaction, so a failure brings them back as they were).
+        const bool rebuildIndexes = store::engineOf(db) == store::Engine::Sqlite && m.records > 0;
+        if (rebuildIndexes)
+            for (const IndexDef& ix : def.indexes)
+                store::exec(db, QStringLiteral("DROP INDEX IF EXISTS \"%1\"").arg(store::sqlIndexName(def, ix)));
         store::RowWriter writer(db, def);
-        readTable(m, t, progress, [&](const QVariantList& row, int) {
+        checks.begin(def, QFileInfo(m.path).fileName());
+        readTable(m, t, progress, [&](const QVariantList& row, int record) {
+            checks.add(row, record);
             if (numAt == 0 && row[0].isNull()) {
                 unnumbered.append(row);
                 return;
@@ -465,11 +580,17 @@ QList<TableCount> importInto(const QSqlDatabase& db, const ImportPlan& plan, boo
             writer.add(row);
         }
         writer.flush();
+        checks.end();
+        if (rebuildIndexes)
+            for (const IndexDef& ix : def.indexes)
+                store::exec(db, store::createIndexSql(def, ix));
         if (numAt == 0)
             store::setLastNumber(db, def, std::max(highest, store::lastNumber(db, def)));
         store::ensureInitials(db, def);
         counts.append({def.fileName, m.records});
     }
+    if (progress.checked && !progress.checked(checks.report()))
+        throw ImportStopped();
     if (progress.stop && progress.stop())
         throw ImportStopped();
     tx.commit();

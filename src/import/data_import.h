@@ -4,13 +4,15 @@
 //
 // 1. planImport finds the tables (file names in any case), maps their fields by name and counts
 //    their rows: the preview.
-// 2. checkSource reads every record, converts every field (CP949 text, dates, times, numbers,
-//    money, logical and autoinc fields) and looks at the data as a whole: customer totals
-//    against their transactions, sale lines without their transaction, duplicate codes, day
-//    counters behind their day's codes. A record that cannot be read or converted throws
-//    ImportError naming table and record; the findings go back to the caller, who decides.
-// 3. importInto writes it all in one transaction: all or nothing. Totals are written as the
-//    source holds them, never recomputed.
+// 2. importInto reads every record, converts every field (CP949 text, dates, times, numbers,
+//    money, logical and autoinc fields) and writes it all in one transaction: all or nothing.
+//    The same pass looks at the data as a whole: customer totals against their transactions,
+//    sale lines without their transaction, duplicate codes, day counters behind their day's
+//    codes. The findings go to the caller before the commit, who decides: nothing is in the
+//    store until then, and a "no" undoes it all. A record that cannot be read or converted
+//    throws ImportError naming table and record. Totals are written as the source holds them,
+//    never recomputed.
+// checkSource runs the checks alone, reading and writing nothing else.
 #include "import/paradox_table.h"
 #include "store/schema.h"
 
@@ -75,6 +77,9 @@ struct ImportProgress {
     std::function<void(int table, int done, int total)> rows;
     // True when the user asked to stop; checked between rows.
     std::function<bool()> stop;
+    // Told the checks' report once every record is read, before the commit: false undoes the
+    // import (ImportStopped). Unset, the import goes on whatever the checks found.
+    std::function<bool(const CheckReport&)> checked;
 };
 
 CheckReport checkSource(const ImportPlan& plan, const ImportProgress& progress = {});
@@ -91,7 +96,8 @@ struct TableCount {
 // by its rows (their numbers kept, the store's counters continuing after the highest); the
 // other tables are emptied, except the settings row, the staff, the shop identity and the
 // postal codes, which stay unless the source brings them. A store that holds customers or
-// transactions is refused unless replace is set (the caller backs it up first). Throws
+// transactions is refused unless replace is set (the caller backs it up first). The checks run
+// over the same records; progress.checked decides on their report before the commit. Throws
 // ImportError or StoreError with the store unchanged; ImportStopped when stopped.
 QList<TableCount> importInto(const QSqlDatabase& db, const ImportPlan& plan, bool replace,
                              const ImportProgress& progress = {});

@@ -12,6 +12,7 @@ extern "C" {
 #include <paradox.h>
 }
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -201,6 +202,7 @@ void ParadoxTable::checkStructure(const QString& path)
         if (add >= 0) {
             if (add % recordSize != 0 || 6 + add + recordSize > blockSize)
                 fail(-1, QStringLiteral("자료 블록 %1의 레코드 수가 올바르지 않습니다.").arg(block));
+            blocks_.append({headerSize + qint64(block - 1) * blockSize + 6, add / recordSize + 1, counted});
             counted += add / recordSize + 1;
         } else if (add != -recordSize) {
             fail(-1, QStringLiteral("자료 블록 %1의 레코드 수가 올바르지 않습니다.").arg(block));
@@ -222,6 +224,9 @@ ParadoxTable::ParadoxTable(const QString& path) : fileName_(QFileInfo(path).file
         fail(-1, QStringLiteral("파라독스 표로 열 수 없습니다: %1").arg(px_->lastError));
     records_ = PX_get_num_records(px_->doc);
     recordSize_ = PX_get_recordsize(px_->doc);
+    dataFile_.setFileName(path);
+    if (!dataFile_.open(QIODevice::ReadOnly))
+        fail(-1, QStringLiteral("파일을 열 수 없습니다."));
     autoInc_ = px_->doc->px_head->px_autoinc;
     const int n = PX_get_num_fields(px_->doc);
     int offset = 0;
@@ -300,30 +305,45 @@ QByteArray ParadoxTable::readBlob(int record, const SourceField& f, quint32 wher
 
 ParadoxTable::~ParadoxTable() = default;
 
+const char* ParadoxTable::recordData(int record)
+{
+    // Records are mostly read in order: the block in hand, else the next, else a search.
+    int b = blockAt_;
+    if (b < 0 || record < blocks_[b].first || record >= blocks_[b].first + blocks_[b].records) {
+        if (b + 1 < blocks_.size() && record >= blocks_[b + 1].first && record < blocks_[b + 1].first + blocks_[b + 1].records) {
+            ++b;
+        } else {
+            const auto it = std::upper_bound(blocks_.cbegin(), blocks_.cend(), qint64(record),
+                                             [](qint64 r, const Block& block) { return r < block.first; });
+            b = int(it - blocks_.cbegin()) - 1;
+        }
+        const Block& block = blocks_[b];
+        const qint64 bytes = qint64(block.records) * recordSize_;
+        blockAt_ = -1;
+        if (!dataFile_.seek(block.offset) || (blockData_ = dataFile_.read(bytes)).size() != bytes)
+            fail(record, QStringLiteral("읽을 수 없습니다."));
+        blockAt_ = b;
+    }
+    return blockData_.constData() + qint64(record - blocks_[b].first) * recordSize_;
+}
+
 void ParadoxTable::read(int record, QList<QVariant>& values)
 {
     values.clear();
     if (record < 0 || record >= records_)
         fail(record, QStringLiteral("없는 레코드입니다."));
-    px_->lastError.clear();
-    if (!PX_get_record(px_->doc, record, buffer_.data()))
-        fail(record, QStringLiteral("읽을 수 없습니다. %1").arg(px_->lastError));
+    std::memcpy(buffer_.data(), recordData(record), size_t(recordSize_));
     pxdoc_t* doc = px_->doc;
     for (int i = 0; i < fields_.size(); ++i) {
         const SourceField& f = fields_[i];
         char* data = buffer_.data() + offsets_[i];
         QVariant v;
         switch (f.type) {
-        case PxType::Alpha: {
-            char* s = nullptr;
-            const int r = PX_get_data_alpha(doc, data, f.length, &s);
-            if (r < 0)
-                fail(record, QStringLiteral("%1 항목을 읽을 수 없습니다.").arg(f.name));
-            if (r > 0 && s)
-                v = QByteArray(s, int(strnlen(s, size_t(f.length))));
-            px_->release(s);
+        case PxType::Alpha:
+            // The text's bytes up to the first zero; nothing when the field is empty.
+            if (data[0] != 0)
+                v = QByteArray(data, int(strnlen(data, size_t(f.length))));
             break;
-        }
         case PxType::Bytes:
             // pxlib copies these into a buffer of the caller's; the record holds them as they are.
             if (data[0] != 0)

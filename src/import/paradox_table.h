@@ -84,10 +84,24 @@ private:
     [[noreturn]] void fail(int record, const QString& what) const;
     QByteArray readBlob(int record, const SourceField& f, quint32 where, qint64 length);
 
+    // The data blocks in the order of their chain: where each starts and how many records it
+    // holds. Records are read from here, a block at a time, not through pxlib, whose lookup of
+    // a record walks the block list from the start each time.
+    struct Block {
+        qint64 offset = 0;
+        int records = 0;
+        qint64 first = 0; // the number of the block's first record
+    };
+    const char* recordData(int record);
+
     QString fileName_;
     int records_ = 0;
     int recordSize_ = 0;
     qint64 autoInc_ = 0;
+    QFile dataFile_;
+    QList<Block> blocks_;
+    int blockAt_ = -1;     // the block in blockData_
+    QByteArray blockData_;
     QFile blobFile_;
     QList<SourceField> fields_;
     QList<int> offsets_;

@@ -101,6 +101,9 @@ QString decode(const QByteArray& bytes)
 {
     if (bytes.isEmpty())
         return {};
+    // Below 0x80 CP949 is ASCII, which most stored text is.
+    if (std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return uchar(c) < 0x80; }))
+        return QString::fromLatin1(bytes);
     const QByteArray replacement("\xFD\xFF", 2);
     const QByteArray utf16 = fromCp949().run(bytes, 1, replacement);
     return QString(reinterpret_cast<const QChar*>(utf16.constData()), utf16.size() / 2);

@@ -77,10 +77,6 @@ int run(const Options& o)
         say(QStringLiteral("%1\t%2").arg(t.def->fileName).arg(t.records));
     for (const QString& note : plan.fieldNotes())
         say(note);
-    const CheckReport report = checkSource(plan);
-    say(report.text());
-    if (!report.clean() && !o.anyway)
-        return fail(QStringLiteral("점검에서 문제가 나왔습니다. 그래도 가져오려면 --anyway를 주세요."));
 
     // The store is replaced under a running program's feet otherwise.
     SingleInstance instance(QStringLiteral("Kelda"));
@@ -99,7 +95,22 @@ int run(const Options& o)
                 store::scalar(db, QStringLiteral("SELECT BackupPath FROM Setup")).toString());
             say(maintenance::MakeBackupArchive({DataDir, folder, QStringLiteral("Auto_"), Now()}).archivePath);
         }
-        counts = importInto(db, plan, o.replace);
+        // The checks run over the records as they are written; their findings undo it all
+        // unless --anyway.
+        bool refused = false;
+        ImportProgress progress;
+        progress.checked = [&](const CheckReport& report) {
+            say(report.text());
+            refused = !report.clean() && !o.anyway;
+            return !refused;
+        };
+        try {
+            counts = importInto(db, plan, o.replace, progress);
+        } catch (const ImportStopped&) {
+            if (refused)
+                return fail(QStringLiteral("점검에서 문제가 나왔습니다. 그래도 가져오려면 --anyway를 주세요."));
+            throw;
+        }
     }
     store::close(connection);
     for (const TableCount& c : counts)

@@ -5,6 +5,7 @@
 
 #include "import/data_import.h"
 #include "import/paradox_table.h"
+#include "store/create_db.h"
 #include "store/migrate.h"
 #include "store/store.h"
 #include "tool_run.h"
@@ -321,10 +322,36 @@ TEST_P(Import, RefusesAStoreWithDataUnlessReplacingAndIsAllOrNothing)
     EXPECT_THROW(importInto(s.db(), plan, true, stop), ImportStopped);
     EXPECT_EQ(s.count(QStringLiteral("Gomast")), 1);
 
-    importInto(s.db(), plan, true);
+    // The checks run over the records as they are written and are put to the caller before the
+    // commit: the same findings as the checks alone, and a "no" leaves the store as it was,
+    // its indexes too.
+    const QStringList indexes = store::indexNames(s.db(), QStringLiteral("Pay"));
+    ASSERT_FALSE(indexes.isEmpty());
+    Source late;
+    QList<px::Table> behind = px::shop();
+    behind[3].set(0, QStringLiteral("Cnt"), 1);
+    px::writeAll(late.path(), behind);
+    const CheckReport alone = checkSource(planImport(late.path()));
+    ASSERT_FALSE(alone.clean());
+    QString told;
+    ImportProgress no;
+    no.checked = [&](const CheckReport& r) {
+        told = r.text();
+        return false;
+    };
+    EXPECT_THROW(importInto(s.db(), planImport(late.path()), true, no), ImportStopped);
+    EXPECT_EQ(told, alone.text());
+    EXPECT_EQ(s.count(QStringLiteral("Gomast")), 1);
+    EXPECT_EQ(s.count(QStringLiteral("Pay")), 0);
+    EXPECT_EQ(store::indexNames(s.db(), QStringLiteral("Pay")), indexes);
+
+    ImportProgress yes;
+    yes.checked = [](const CheckReport& r) { return r.clean(); };
+    importInto(s.db(), plan, true, yes);
     EXPECT_EQ(s.count(QStringLiteral("Gomast")), 3);
     EXPECT_EQ(s.count(QStringLiteral("Sangpum")), 3);
     EXPECT_EQ(store::scalar(s.db(), QStringLiteral("SELECT COUNT(*) FROM Gomast WHERE Gono = '00100'")).toInt(), 0);
+    EXPECT_EQ(store::indexNames(s.db(), QStringLiteral("Pay")), indexes);
 }
 
 KELDA_ON_BOTH_STORES(Import);
@@ -394,6 +421,20 @@ TEST(ImportTool, PrintsCountsAndChecksImportsAndRefusesWhatItShould)
     r = importTool({late.path(), QStringLiteral("--home"), home.path(), QStringLiteral("--replace")}, runtime.path());
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.out.contains(QStringLiteral("카운터"))) << r.out.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("--anyway"))) << r.err.toStdString();
+    {
+        // Nothing of it stayed: the day's counter is still the one imported before.
+        const QByteArray before = qgetenv("KELDA_HOME");
+        qputenv("KELDA_HOME", QFile::encodeName(home.path()));
+        const QString dataDir = AliasDataPath(QStringLiteral("Kelda"));
+        if (before.isNull())
+            qunsetenv("KELDA_HOME");
+        else
+            qputenv("KELDA_HOME", before);
+        const QSqlDatabase db = store::open(dataDir, QStringLiteral("import-tool-check"));
+        EXPECT_EQ(store::scalar(db, QStringLiteral("SELECT Cnt FROM SalesCode WHERE GDate = '2026-03-05'")).toInt(), 2);
+    }
+    store::close(QStringLiteral("import-tool-check"));
     r = importTool({late.path(), QStringLiteral("--home"), home.path(), QStringLiteral("--replace"), QStringLiteral("--anyway")},
                    runtime.path());
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();

@@ -154,6 +154,7 @@ private slots:
         importThroughScreen(source_->path(), {}, [&](QWidget* screen) {
             const QString report = child<QPlainTextEdit>(screen, "memReport")->toPlainText();
             QVERIFY2(report.contains(QStringLiteral("2026-03-05: 카운터 1, 가장 큰 번호 2")), qPrintable(report));
+            QVERIFY2(report.contains(QStringLiteral("자료는 바뀌지 않았습니다")), qPrintable(report));
             keepPicture(screen, "import_findings");
         });
         QCOMPARE(count("Gomast"), 0);

@@ -241,20 +241,6 @@ void TFrmDataImport::runImport()
     const import::ImportPlan plan = *plan_;
     setWorking(true);
 
-    // The checks read everything first; nothing is written yet.
-    import::CheckReport report;
-    if (const auto error = onWorker([&](const import::ImportProgress& p) { report = import::checkSource(plan, p); })) {
-        setWorking(false);
-        memReport_->appendPlainText(*error);
-        ShowError(this, *error);
-        return;
-    }
-    memReport_->appendPlainText(report.text());
-    if (!report.clean()
-        && !AskYesNo(this, QStringLiteral("점검에서 문제가 나왔습니다 (아래 점검 결과).\r\r그래도 가져오시겠습니까?"))) {
-        setWorking(false);
-        return;
-    }
     const bool replace = import::storeHoldsData(Dm->database);
     if (replace) {
         if (!AskYesNo(this, QStringLiteral("지금 자료에 고객이나 거래가 있습니다.\r\r지금 자료를 백업한 뒤 가져온 자료로 "
@@ -278,9 +264,23 @@ void TFrmDataImport::runImport()
     QList<import::TableCount> counts;
     Dm->CloseAllTables();
     const QString dataDir = DataDir;
-    const auto error = onWorker([&](const import::ImportProgress& p) {
+    // The checks run over the records as they are written; their findings are put to the user
+    // before the commit, and a "no" undoes it all.
+    bool declined = false;
+    const auto decide = [this, &declined](const import::CheckReport& report) {
+        memReport_->appendPlainText(report.text());
+        declined = !report.clean()
+                   && !AskYesNo(this, QStringLiteral("점검에서 문제가 나왔습니다 (아래 점검 결과).\r\r그래도 가져오시겠습니까?"));
+        return !declined;
+    };
+    const auto error = onWorker([&](import::ImportProgress p) {
         if (!isMaster())
             throw import::ImportError(masterOnlyMessage());
+        p.checked = [this, &decide](const import::CheckReport& report) {
+            bool go = false;
+            QMetaObject::invokeMethod(this, [&] { go = decide(report); }, Qt::BlockingQueuedConnection);
+            return go;
+        };
         const QString name = QStringLiteral("kelda-import-%1").arg(quintptr(QThread::currentThreadId()));
         try {
             const QSqlDatabase db = store::open(dataDir, name);
@@ -297,7 +297,8 @@ void TFrmDataImport::runImport()
         for (int i = 0; i < grdTables_->rowCount(); ++i)
             showRows(i, 0, 1);
         memReport_->appendPlainText(*error);
-        ShowError(this, *error);
+        if (!declined) // else the user's own answer: said in the report only
+            ShowError(this, *error);
         return;
     }
     QStringList lines{QStringLiteral("가져오기를 마쳤습니다.")};

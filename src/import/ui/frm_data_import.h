@@ -1,8 +1,9 @@
 #pragma once
 // "자료 가져오기": a shop's older data (a folder of Paradox tables or a zip backup of it) brought
-// into the store. The tables found are shown with their row counts first; the checks and the
-// import run on a worker thread with a connection of its own, one bar per table, and "중지"
-// undoes everything. Master level only.
+// into the store. The tables found are shown with their row counts first; the import runs on a
+// worker thread with a connection of its own, one bar per table, the checks over the same
+// records; their findings are asked about before the commit, and "중지" undoes everything.
+// Master level only.
 #include "import/data_import.h"
 
 #include <QDialog>
@@ -25,7 +26,7 @@ public:
 
     // Reads the source named in the box and shows its tables; false when it cannot be read.
     bool preview();
-    // Checks the source, asks what the checks and the store call for, and imports.
+    // Imports the source, asking what the store and the checks call for.
     void runImport();
     bool working() const { return working_; }
     void reject() override;
