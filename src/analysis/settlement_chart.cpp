@@ -153,11 +153,11 @@ QString wonText(double value)
     return (n < 0 ? QStringLiteral("-") : QString()) + digits + QStringLiteral("원");
 }
 
-int chartLabelStep(int count, int maxLabels)
+int chartLabelStep(int count, int maxLabels, int sparse)
 {
-    if (count <= maxLabels || maxLabels <= 0)
+    if (count <= maxLabels || sparse <= 0)
         return 1;
-    return (count + maxLabels - 1) / maxLabels;
+    return (count + sparse - 1) / sparse;
 }
 
 QList<SettlementChartTick> chartValueTicks(double lo, double hi, int maxTicks)

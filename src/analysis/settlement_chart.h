@@ -55,8 +55,11 @@ struct SettlementChart {
 
 // How many customers, products or suppliers the list charts show before the rest is one bar.
 constexpr int kSettlementChartTop = 15;
-// Most category labels along a chart.
+// Up to this many categories every one is labelled (a month of days)...
 constexpr int kSettlementChartMaxLabels = 31;
+// ...beyond, at most this many: a label every week over a hundred days, every three weeks or so
+// over a year; more would crowd the axis and cost more to lay out than the bars.
+constexpr int kSettlementChartSparseLabels = 16;
 
 // The views a report kind offers (the list reports of products and stock have no payments).
 QList<SettlementChartView> settlementChartViews(int kind);
@@ -68,8 +71,9 @@ SettlementChart settlementChart(const SettlementReport& report,
 
 // Amounts as the chart labels them: separators and "원".
 QString wonText(double value);
-// A step between labels that keeps at most `maxLabels` of `count` categories labelled.
-int chartLabelStep(int count, int maxLabels = kSettlementChartMaxLabels);
+// The step between labels: 1 while `count` categories fit in `maxLabels`, else one that keeps
+// at most `sparse` of them labelled.
+int chartLabelStep(int count, int maxLabels = kSettlementChartMaxLabels, int sparse = kSettlementChartSparseLabels);
 // Round ticks (1, 2 or 5 times a power of ten) covering [lo, hi] and zero.
 QList<SettlementChartTick> chartValueTicks(double lo, double hi, int maxTicks = 8);
 

@@ -180,14 +180,15 @@ TEST(SettlementChart, LongPeriodsAreLabelledSparsely)
 {
     const struct {
         int days, step;
-    } cases[] = {{1, 1}, {31, 1}, {32, 2}, {100, 4}, {365, 12}, {3650, 118}};
+    } cases[] = {{1, 1}, {31, 1}, {32, 2}, {100, 7}, {365, 23}, {3650, 229}};
     for (const auto& c : cases) {
         QList<QPair<QString, double>> rows;
         for (int d = 0; d < c.days; ++d)
             rows.append({QDate(2030, 1, 1).addDays(d).toString("yyyy-MM-dd"), 100.0 + d});
         const SettlementChart chart = settlementChart(payReport(kDaily, rows));
         EXPECT_EQ(chart.labelStep, c.step) << c.days;
-        EXPECT_LE((c.days + chart.labelStep - 1) / chart.labelStep, kSettlementChartMaxLabels) << c.days;
+        const int labels = (c.days + chart.labelStep - 1) / chart.labelStep;
+        EXPECT_LE(labels, c.days <= kSettlementChartMaxLabels ? c.days : kSettlementChartSparseLabels) << c.days;
         EXPECT_EQ(chart.categories.size(), c.days); // every day still has its bar
     }
 }

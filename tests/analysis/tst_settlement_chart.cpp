@@ -31,6 +31,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSqlQuery>
+#include <QStackedBarSeries>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -100,8 +101,31 @@ QList<double> shadeValues(QChart* chart, const QString& name)
                 v.append(points[i].y());
             return v;
         }
+    // Over many days: the lower part of each stacked bar, under the rest of the takings.
+    for (QAbstractSeries* s : chart->series())
+        if (auto* bars = qobject_cast<QStackedBarSeries*>(s); bars && bars->count() == 2 && bars->barSets()[0]->label() == name) {
+            QList<double> v;
+            for (int i = 0; i < bars->barSets()[0]->count(); ++i)
+                v.append(bars->barSets()[0]->at(i));
+            return v;
+        }
     qWarning("no shade %s", qPrintable(name));
     return {};
+}
+
+// The takings a bar reaches: over many days the bar is the profit and the rest stacked.
+QList<double> takingsValues(QChart* chart)
+{
+    QList<double> v = barValues(chart, QStringLiteral("매출합계"));
+    for (QAbstractSeries* s : chart->series())
+        if (auto* bars = qobject_cast<QStackedBarSeries*>(s); bars && bars->count() == 2) {
+            const QBarSet* profit = bars->barSets()[0];
+            for (int i = 0; i < v.size(); ++i) {
+                const double p = profit->at(i), rest = v[i];
+                v[i] = rest == 0 ? p : (p >= 0) == (rest >= 0) ? rest + p : rest;
+            }
+        }
+    return v;
 }
 
 double amount(const QString& cell)
@@ -374,14 +398,17 @@ private slots:
         switchTab(&screen, 1);
         QCoreApplication::processEvents();
         QChart* chart = shownChart(&screen);
-        QCOMPARE(barValues(chart, "매출합계").size(), 100);
+        const QList<double> takings = takingsValues(chart);
+        QCOMPARE(takings.size(), 100);
+        QCOMPARE(takings.last(), 1000.0 + 37 * 99);
         const QList<double> profit = shadeValues(chart, "수익금액");
         QCOMPARE(profit.size(), 100);
         QCOMPARE(profit.last(), (1000 + 37 * 99) * 0.3);
         auto* days = qobject_cast<QCategoryAxis*>(chart->axes(Qt::Horizontal).value(0));
         QVERIFY(days);
         const int labels = int(days->categoriesLabels().size());
-        QVERIFY2(labels <= 31 && labels >= 20, qPrintable(QString::number(labels)));
+        // A label a week.
+        QVERIFY2(labels <= analysis::kSettlementChartSparseLabels && labels >= 14, qPrintable(QString::number(labels)));
         // Upright labels need a line's height each: the room between two labelled days holds one.
         QCOMPARE(days->labelsAngle(), -90);
         const double room = chart->plotArea().width() / 100 * (100.0 / labels);

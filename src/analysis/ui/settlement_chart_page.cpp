@@ -30,6 +30,8 @@
 #include <QStackedBarSeries>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace kelda::ui {
 
 using namespace analysis;
@@ -81,9 +83,16 @@ QBrush patternBrush(QColor colour, Pattern pattern, int alpha = 255)
 }
 
 // Beyond this many categories the bars are a few pixels wide: the chart draws plainer (solid
-// fills, a solid line, the profit as one shaded area), which is also what keeps a year of days
-// quick to draw.
+// fills without outlines, a solid line, no antialiasing of the shapes), which is also what keeps
+// a year of days quick to draw.
 constexpr int kDenseCategories = 60;
+
+// Shapes are drawn antialiased unless there are so many that the edges would cost more than
+// they show; text always is.
+bool smoothShapes(const SettlementChart& data)
+{
+    return data.categories.size() <= kDenseCategories;
+}
 
 QColor paletteColour(int index)
 {
@@ -148,14 +157,13 @@ QCategoryAxis* timeAxis(const SettlementChart& data)
     return axis;
 }
 
-QBarSet* barSet(const SettlementChartSeries& s, int n, int count)
+QBarSet* barSet(const SettlementChartSeries& s, int n, bool dense)
 {
     auto* set = new QBarSet(s.name);
     for (double v : s.values)
         set->append(v);
     const QColor colour = paletteColour(s.colour);
     // Patterns and outlines help on paper, but on hundreds of thin bars they would hide the fill.
-    const bool dense = count > kDenseCategories;
     set->setBrush(patternBrush(colour, dense ? Pattern::Solid : barPattern(n)));
     set->setPen(dense ? QPen(Qt::NoPen) : QPen(colour.darker(140), 0.8));
     return set;
@@ -182,6 +190,49 @@ void addNote(QChart* chart, const QString& note)
     place();
 }
 
+// Over many days a bar is a few pixels wide and a box inside it would not show, and an area of
+// hundreds of edges costs more to fill than all the bars: there each day's bar is in two parts,
+// stacked, the profit from zero (shaded) and the rest of the takings on it, so that the whole
+// bar still reaches the day's takings. A profit of the other sign than the takings (a loss, or
+// a day of returns) goes its own way from zero, the takings the other; a profit larger than the
+// takings fills the bar alone.
+void addDenseTakings(QChart* chart, const SettlementChart& data, QAbstractAxis* x, QAbstractAxis* y)
+{
+    const SettlementChartSeries* takings = nullptr;
+    const SettlementChartSeries* profit = nullptr;
+    for (const SettlementChartSeries& s : data.series) {
+        if (s.style == ChartSeriesStyle::Bars && !takings)
+            takings = &s;
+        else if (s.style == ChartSeriesStyle::Shade && !profit)
+            profit = &s;
+    }
+    if (!takings)
+        return;
+    auto* bars = new QStackedBarSeries;
+    auto* rest = new QBarSet(takings->name);
+    auto* shade = profit ? new QBarSet(profit->name) : nullptr;
+    for (qsizetype i = 0; i < takings->values.size(); ++i) {
+        const double sales = takings->values[i];
+        const double p = profit ? profit->values.value(i) : 0.0;
+        if ((p >= 0) != (sales >= 0))
+            rest->append(sales);
+        else
+            rest->append(std::abs(p) <= std::abs(sales) ? sales - p : 0.0);
+        if (shade)
+            shade->append(p);
+    }
+    rest->setBrush(paletteColour(takings->colour));
+    rest->setPen(Qt::NoPen);
+    if (shade) {
+        shade->setBrush(paletteColour(profit->colour));
+        shade->setPen(Qt::NoPen);
+        bars->append(shade);
+    }
+    bars->append(rest);
+    bars->setBarWidth(0.9);
+    addToChart(chart, bars, x, y);
+}
+
 } // namespace
 
 QChart* buildSettlementChart(const SettlementChart& data)
@@ -206,7 +257,7 @@ QChart* buildSettlementChart(const SettlementChart& data)
         for (const SettlementChartSeries& s : data.series) {
             SettlementChartSeries reversed = s;
             std::reverse(reversed.values.begin(), reversed.values.end());
-            bars->append(barSet(reversed, b++, n));
+            bars->append(barSet(reversed, b++, false));
         }
         bars->setBarWidth(data.stacked ? 0.6 : 0.8);
         auto* names = new QBarCategoryAxis;
@@ -225,33 +276,34 @@ QChart* buildSettlementChart(const SettlementChart& data)
         chart->addAxis(values, Qt::AlignLeft);
         // The bars, the profit shaded inside them, the cost line on top (later series draw over
         // earlier ones).
-        QAbstractBarSeries* bars =
-            data.stacked ? static_cast<QAbstractBarSeries*>(new QStackedBarSeries) : new QBarSeries;
-        int b = 0;
-        for (const SettlementChartSeries& s : data.series)
-            if (s.style == ChartSeriesStyle::Bars)
-                bars->append(barSet(s, b++, n));
-        bars->setBarWidth(n > kDenseCategories ? 0.9 : 0.7);
-        addToChart(chart, bars, time, values);
-        // A shade is a narrower box inside each bar: bars of two series would stand side by
-        // side, so it is an area traced round the boxes, down to zero between them. Over many
-        // days the boxes would touch anyway: then one area through the bars' middles.
         const bool dense = n > kDenseCategories;
+        if (dense && !data.stacked) {
+            addDenseTakings(chart, data, time, values);
+        } else {
+            QAbstractBarSeries* bars =
+                data.stacked ? static_cast<QAbstractBarSeries*>(new QStackedBarSeries) : new QBarSeries;
+            int b = 0;
+            for (const SettlementChartSeries& s : data.series)
+                if (s.style == ChartSeriesStyle::Bars)
+                    bars->append(barSet(s, b++, dense));
+            bars->setBarWidth(dense ? 0.9 : 0.7);
+            addToChart(chart, bars, time, values);
+        }
+        // A shade is a narrower box inside each bar: bars of two series would stand side by
+        // side, so it is an area traced round the boxes, down to zero between them.
         for (const SettlementChartSeries& s : data.series) {
-            if (s.style != ChartSeriesStyle::Shade)
+            if (s.style != ChartSeriesStyle::Shade || dense)
                 continue;
             const double half = 0.7 * 0.3;
             auto* outline = new QLineSeries;
             for (int i = 0; i < n; ++i)
-                if (dense)
-                    outline->append(i, s.values[i]);
-                else
-                    outline->append({QPointF(i - half, 0), QPointF(i - half, s.values[i]),
-                                     QPointF(i + half, s.values[i]), QPointF(i + half, 0)});
+                outline->append({QPointF(i - half, 0), QPointF(i - half, s.values[i]), QPointF(i + half, s.values[i]),
+                                 QPointF(i + half, 0)});
             auto* shade = new QAreaSeries(outline);
+            outline->setParent(shade);
             shade->setName(s.name);
-            shade->setBrush(patternBrush(paletteColour(s.colour), dense ? Pattern::Solid : Pattern::Diagonal));
-            shade->setPen(dense ? QPen(Qt::NoPen) : QPen(QColor(Qt::white), 1.2));
+            shade->setBrush(patternBrush(paletteColour(s.colour), Pattern::Diagonal));
+            shade->setPen(QPen(QColor(Qt::white), 1.2));
             addToChart(chart, shade, time, values);
         }
         for (const SettlementChartSeries& s : data.series) {
@@ -287,7 +339,7 @@ void renderSettlementChart(QPainter& painter, const QRectF& target, const Settle
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     scene.setSceneRect(sheet);
     painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::Antialiasing, smoothShapes(data));
     painter.setRenderHint(QPainter::TextAntialiasing);
     scene.render(&painter, target, sheet, Qt::KeepAspectRatio);
     painter.restore();
@@ -421,6 +473,7 @@ void TSettlementChartPage::draw()
         return;
     drawn_ = true;
     QChart* old = view_->chart();
+    view_->setRenderHint(QPainter::Antialiasing, smoothShapes(data_));
     view_->setChart(has_ ? buildSettlementChart(data_) : new QChart);
     delete old;
 }
