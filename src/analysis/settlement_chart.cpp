@@ -182,7 +182,8 @@ QList<SettlementChartTick> chartValueTicks(double lo, double hi, int maxTicks)
     return ticks;
 }
 
-SettlementChart settlementChart(const SettlementReport& report, SettlementChartView view, int top)
+SettlementChart settlementChart(const SettlementReport& report, SettlementChartView view, int top,
+                                const QHash<QString, QString>& supplierNames)
 {
     SettlementChart chart;
     chart.kind = report.kind;
@@ -279,7 +280,11 @@ SettlementChart settlementChart(const SettlementReport& report, SettlementChartV
             auto it = bySupplier.find(supplier);
             if (it == bySupplier.end()) {
                 Category c;
-                c.label = supplier.isEmpty() ? QStringLiteral("입고처 없음") : QStringLiteral("입고처 %1").arg(supplier);
+                const QString name = supplierNames.value(supplier).trimmed();
+                c.label = supplier.isEmpty() ? QStringLiteral("입고처 없음")
+                          : name.isEmpty()   ? QStringLiteral("입고처 %1").arg(supplier)
+                                             : name;
+                c.code = supplier; // two suppliers of one name
                 c.values = {0.0};
                 it = bySupplier.insert(supplier, int(cats.size()));
                 cats.append(c);

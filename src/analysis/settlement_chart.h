@@ -4,6 +4,7 @@
 // and the value axis ticks. The screen draws it; tests check it against the grid.
 #include "analysis/settlement.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -65,9 +66,11 @@ constexpr int kSettlementChartSparseLabels = 16;
 QList<SettlementChartView> settlementChartViews(int kind);
 QString settlementChartViewName(SettlementChartView view);
 
+// The stock chart names its suppliers by `supplierNames` (code → name, from the register of
+// suppliers); a code without a name is shown as "입고처" and the code.
 SettlementChart settlementChart(const SettlementReport& report,
                                 SettlementChartView view = SettlementChartView::Takings,
-                                int top = kSettlementChartTop);
+                                int top = kSettlementChartTop, const QHash<QString, QString>& supplierNames = {});
 
 // Amounts as the chart labels them: separators and "원".
 QString wonText(double value);

@@ -149,6 +149,13 @@ TEST(SettlementChart, StockValueIsGroupedByTheSupplierInTheProductCode)
     EXPECT_EQ(c.categories, (QStringList{"입고처 0002", "입고처 0001"}));
     EXPECT_EQ(c.series[0].values, (QList<double>{3000, 1300}));
     EXPECT_DOUBLE_EQ(c.seriesSum(0), *r.totals[2]);
+
+    // Named from the register where it has the supplier; two of one name told apart by code.
+    addSettlementRow(r, {"000300005", "5", "e"}, {100, 1, 100});
+    const SettlementChart named = settlementChart(r, SettlementChartView::Takings, kSettlementChartTop,
+                                                  {{"0001", QStringLiteral("한빛상사")}, {"0003", QStringLiteral("한빛상사")}});
+    EXPECT_EQ(named.categories, (QStringList{QStringLiteral("입고처 0002"), QStringLiteral("한빛상사"),
+                                             QStringLiteral("한빛상사 (0003)")}));
 }
 
 TEST(SettlementChart, AnEmptyPeriodGivesAnEmptyChartWithANote)

@@ -16,6 +16,7 @@
 #include "widgets/screens.h"
 
 #include <QAreaSeries>
+#include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
 #include <QCategoryAxis>
@@ -324,6 +325,7 @@ private slots:
                     "'월', '10:00', ?, ?, ?, ?, 0, 2, 0, ?)",
                     {code, "880" + code, name, inPay, inPay * 3});
         };
+        f_->sql("INSERT INTO Company (Code, Sangho) VALUES ('0001', ?)", {QStringLiteral("한빛상사")});
         product("000100001", QStringLiteral("사과"), 1000, 10);
         product("000100002", QStringLiteral("배"), 2500, 4);
         product("000200003", QStringLiteral("감"), 700, -3);
@@ -346,6 +348,9 @@ private slots:
         const QList<double> bySupplier = barValues(chart, "자산금액");
         QCOMPARE(bySupplier, (QList<double>{-2100, 20000}));
         QCOMPARE(bySupplier[0] + bySupplier[1], gridTotal(&screen, 5));
+        auto* suppliers = qobject_cast<QBarCategoryAxis*>(chart->axes(Qt::Vertical).value(0));
+        QVERIFY(suppliers);
+        QCOMPARE(suppliers->categories(), (QStringList{QStringLiteral("입고처 0002"), QStringLiteral("한빛상사")}));
         QVERIFY(!child<QComboBox>(&screen, "cbChartView")->isEnabled()); // no payments of stock
         shoot(&screen, "chart-stock");
         shoot(&screen, "screen-chart-tab", true);

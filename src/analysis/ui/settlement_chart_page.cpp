@@ -2,6 +2,8 @@
 
 #include "analysis/ui/page_preview.h"
 #include "output/grid_export.h"
+#include "store/dm.h"
+#include "store/store.h"
 
 #include <QAreaSeries>
 #include <QBarCategoryAxis>
@@ -233,6 +235,22 @@ void addDenseTakings(QChart* chart, const SettlementChart& data, QAbstractAxis* 
     addToChart(chart, bars, x, y);
 }
 
+// The suppliers' names by code, from the register of suppliers; none when it cannot be read
+// (the chart then shows the codes).
+QHash<QString, QString> supplierNames()
+{
+    QHash<QString, QString> names;
+    if (!Dm)
+        return names;
+    try {
+        QSqlQuery q = store::exec(Dm->database, QStringLiteral("SELECT Code, Sangho FROM Company"));
+        while (q.next())
+            names.insert(q.value(0).toString().trimmed(), q.value(1).toString());
+    } catch (const StoreError&) {
+    }
+    return names;
+}
+
 } // namespace
 
 QChart* buildSettlementChart(const SettlementChart& data)
@@ -460,7 +478,8 @@ void TSettlementChartPage::rebuild()
 {
     if (!has_)
         return;
-    data_ = settlementChart(report_, SettlementChartView(views_->currentData().toInt()));
+    data_ = settlementChart(report_, SettlementChartView(views_->currentData().toInt()), kSettlementChartTop,
+                            report_.kind == kStockValue ? supplierNames() : QHash<QString, QString>());
     if (!period_.isEmpty())
         data_.title += QStringLiteral("  (%1)").arg(period_);
     drawn_ = false;
