@@ -17,6 +17,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <sqlite3.h>
 #include <xlsxwriter.h>
@@ -29,6 +30,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace kelda::analysis {
 
@@ -210,20 +212,35 @@ int SettlementReport::cellAlignment(int gridRow, int column) const
     return (column < keyColumns ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter;
 }
 
+namespace {
+
+// A long report is thousands of small blocks: the one the grid no longer shows is given back on
+// a pool thread, not on the one the user waits on.
+void releaseElsewhere(SettlementReport&& report)
+{
+    if (report.rows.size() < 1000)
+        return; // given back here, as it goes out of scope
+    QThreadPool::globalInstance()->start([old = std::move(report)]() mutable { old = SettlementReport(); });
+}
+
+} // namespace
+
 void SettlementModel::setReport(SettlementReport report)
 {
     beginResetModel();
-    report_ = std::move(report);
+    SettlementReport old = std::exchange(report_, std::move(report));
     has_ = true;
     endResetModel();
+    releaseElsewhere(std::move(old));
 }
 
 void SettlementModel::clear()
 {
     beginResetModel();
-    report_ = SettlementReport();
+    SettlementReport old = std::exchange(report_, SettlementReport());
     has_ = false;
     endResetModel();
+    releaseElsewhere(std::move(old));
 }
 
 int SettlementModel::rowCount(const QModelIndex& parent) const
