@@ -347,6 +347,8 @@ QChart* buildSettlementChart(const SettlementChart& data)
 void renderSettlementChart(QPainter& painter, const QRectF& target, const SettlementChart& data)
 {
     QGraphicsScene scene;
+    // Drawn once and thrown away: an index of where the items are would cost more than it saves.
+    scene.setItemIndexMethod(QGraphicsScene::NoIndex);
     QChart* chart = buildSettlementChart(data);
     scene.addItem(chart); // the scene owns it
     const QRectF sheet(QPointF(0, 0), kSettlementChartSheet);
