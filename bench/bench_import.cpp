@@ -2,7 +2,8 @@
 // Paradox tables made with the tests' fixture writer) against the least any importer does in
 // the same run: every record read with pxlib alone, its text decoded, and inserted with
 // prepared statements in one transaction into a fresh store made as the program makes it (the
-// same tables, indexes and settings), through the sqlite3 library directly. The import's time
+// same tables, indexes and settings), through the sqlite3 library directly, each table's
+// indexes dropped before its rows and built again after them. The import's time
 // covers the whole operation a user starts: finding the tables, reading, converting and
 // writing every record, and the checks over them. The generated source is kept in
 // build-bench/bench-data (or KELDA_BENCH_DATA) and reused; KELDA_IMPORT_CUSTOMERS and
@@ -154,8 +155,25 @@ void rawCopy(const QString& file, const TableDef& def, sqlite3* db)
     }
     const QByteArray sql =
         QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(def.name, names.join(u','), marks.join(u',')).toUtf8();
+    // The table's indexes, built again from their rows at the end.
+    QList<QByteArray> indexes;
+    {
+        sqlite3_stmt* q = nullptr;
+        bench::check(sqlite3_prepare_v2(db, "SELECT name, sql FROM sqlite_master WHERE type = 'index' AND tbl_name = ? "
+                                            "AND sql IS NOT NULL", -1, &q, nullptr), db, "indexes");
+        const QByteArray table = def.name.toUtf8();
+        sqlite3_bind_text(q, 1, table.constData(), int(table.size()), SQLITE_STATIC);
+        QList<QByteArray> names;
+        while (sqlite3_step(q) == SQLITE_ROW) {
+            names.append(reinterpret_cast<const char*>(sqlite3_column_text(q, 0)));
+            indexes.append(reinterpret_cast<const char*>(sqlite3_column_text(q, 1)));
+        }
+        sqlite3_finalize(q);
+        for (const QByteArray& name : names)
+            bench::check(sqlite3_exec(db, ("DROP INDEX \"" + name + "\"").constData(), nullptr, nullptr, nullptr), db, "drop");
+    }
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
+    bench::check(sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr), db, "prepare");
     QByteArray record(PX_get_recordsize(doc), 0);
     for (int r = 0; r < PX_get_num_records(doc); ++r) {
         PX_get_record(doc, r, record.data());
@@ -195,6 +213,8 @@ void rawCopy(const QString& file, const TableDef& def, sqlite3* db)
     sqlite3_finalize(st);
     PX_close(doc);
     PX_delete(doc);
+    for (const QByteArray& index : indexes)
+        bench::check(sqlite3_exec(db, index.constData(), nullptr, nullptr, nullptr), db, "index");
 }
 
 void BM_PxlibThenRawSqlite(benchmark::State& state)

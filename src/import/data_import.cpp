@@ -209,11 +209,78 @@ QString dayText(int day)
     return QDate(day / 10000, day / 100 % 100, day % 100).toString(QStringLiteral("yyyy-MM-dd"));
 }
 
+// Codes are mostly digits ("00123", "2026030500001"): those are kept as numbers, their length
+// folded in so that "01" and "1" stay apart, which a large register hashes much faster than
+// text; anything else is kept as text.
+qint64 digitsKey(const QString& code)
+{
+    if (code.isEmpty() || code.size() > 17)
+        return -1;
+    qint64 n = 0;
+    for (const QChar c : code) {
+        const char16_t u = c.unicode();
+        if (u < u'0' || u > u'9')
+            return -1;
+        n = n * 10 + (u - u'0');
+    }
+    return n * 32 + code.size();
+}
+
+class CodeSet {
+public:
+    void reserve(qsizetype n) { numbers_.reserve(n); }
+    // True when the code was not there yet.
+    bool insert(const QString& code)
+    {
+        if (const qint64 k = digitsKey(code); k >= 0) {
+            const qsizetype before = numbers_.size();
+            numbers_.insert(k);
+            return numbers_.size() != before;
+        }
+        const qsizetype before = texts_.size();
+        texts_.insert(code);
+        return texts_.size() != before;
+    }
+    bool contains(const QString& code) const
+    {
+        const qint64 k = digitsKey(code);
+        return k >= 0 ? numbers_.contains(k) : texts_.contains(code);
+    }
+    void clear()
+    {
+        numbers_.clear();
+        texts_.clear();
+    }
+
+private:
+    QSet<qint64> numbers_;
+    QSet<QString> texts_;
+};
+
+template <typename T>
+class CodeMap {
+public:
+    T& operator[](const QString& code)
+    {
+        const qint64 k = digitsKey(code);
+        return k >= 0 ? numbers_[k] : texts_[code];
+    }
+    T value(const QString& code) const
+    {
+        const qint64 k = digitsKey(code);
+        return k >= 0 ? numbers_.value(k) : texts_.value(code);
+    }
+
+private:
+    QHash<qint64, T> numbers_;
+    QHash<QString, T> texts_;
+};
+
 // What the checks gather while the records go by: begin() with each table, then add() with
 // each of its records.
 class Checks {
 public:
-    void begin(const TableDef& def, const QString& file)
+    void begin(const TableDef& def, const QString& file, int records)
     {
         def_ = &def;
         file_ = file;
@@ -234,6 +301,8 @@ public:
         code_ = code ? def.fieldIndex(QLatin1String(code)) : -1;
         codeName_ = code ? QLatin1String(code) : QString();
         codes_.clear();
+        if (code_ >= 0)
+            codes_.reserve(records);
         const auto at = [&](const char* field) { return def.fieldIndex(QLatin1String(field)); };
         gono_ = at("Gono");
         name_ = at("gName");
@@ -256,8 +325,7 @@ public:
                 twice = numbers_.contains(n);
                 numbers_.insert(n);
             } else if (const QString k = key.toString(); !k.isEmpty()) {
-                twice = keys_.contains(k);
-                keys_.insert(k);
+                twice = !keys_.insert(k);
             }
             if (twice)
                 throw ImportError(QStringLiteral("%1 %2번째 레코드: %3 값 %4이(가) 두 번 나옵니다.")
@@ -268,9 +336,7 @@ public:
         if (code_ >= 0) {
             const QString c = row[code_].toString();
             if (!c.isEmpty()) {
-                const qsizetype before = codes_.size();
-                codes_.insert(c);
-                if (codes_.size() == before)
+                if (!codes_.insert(c))
                     note(QStringLiteral("%1의 %2 중복").arg(def_->fileName, codeName_), c);
             }
         }
@@ -392,18 +458,18 @@ private:
     Table table_ = Other;
     int key_ = -1;
     bool numericKey_ = false;
-    QSet<QString> keys_;
+    CodeSet keys_;
     QSet<qlonglong> numbers_;
     int code_ = -1;
     QString codeName_;
-    QSet<QString> codes_;
+    CodeSet codes_;
     int gono_ = -1, name_ = -1, outpay_ = -1, sumPay_ = -1, miPay_ = -1, salesCode_ = -1, date_ = -1, count_ = -1;
 
     // Over the tables.
     CheckReport report_;
     QList<Customer> customers_;
-    QHash<QString, Sums> sums_;
-    QSet<QString> payCodes_;
+    CodeMap<Sums> sums_;
+    CodeSet payCodes_;
     QHash<int, int> dayTop_;
     QHash<int, int> counters_;
     QList<Line> lines_;
@@ -516,7 +582,7 @@ CheckReport checkSource(const ImportPlan& plan, const ImportProgress& progress)
     Checks checks;
     for (int t = 0; t < plan.tables.size(); ++t) {
         const TableMapping& m = plan.tables[t];
-        checks.begin(*m.def, QFileInfo(m.path).fileName());
+        checks.begin(*m.def, QFileInfo(m.path).fileName(), m.records);
         readTable(m, t, progress, [&](const QVariantList& row, int record) { checks.add(row, record); });
         checks.end();
     }
@@ -564,7 +630,7 @@ QList<TableCount> importInto(const QSqlDatabase& db, const ImportPlan& plan, boo
             for (const IndexDef& ix : def.indexes)
                 store::exec(db, QStringLiteral("DROP INDEX IF EXISTS \"%1\"").arg(store::sqlIndexName(def, ix)));
         store::RowWriter writer(db, def);
-        checks.begin(def, QFileInfo(m.path).fileName());
+        checks.begin(def, QFileInfo(m.path).fileName(), m.records);
         readTable(m, t, progress, [&](const QVariantList& row, int record) {
             checks.add(row, record);
             if (numAt == 0 && row[0].isNull()) {

@@ -255,8 +255,9 @@ void RowWriter::add(const QVariantList& row)
             sqlite3_reset(direct_);
             throw StoreError(text, code);
         };
+        text_.resize(row.size());
         for (int i = 0; i < row.size(); ++i)
-            if (bindSqliteValue(direct_, i + 1, row[i]) != SQLITE_OK)
+            if (bindSqliteValue(direct_, i + 1, row[i], &text_[i]) != SQLITE_OK)
                 fail();
         if (sqlite3_step(direct_) != SQLITE_DONE)
             fail();

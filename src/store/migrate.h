@@ -70,6 +70,8 @@ private:
     QSqlQuery full_;
     QVariantList pending_;
     sqlite3_stmt* direct_ = nullptr;
+    QList<QByteArray> text_; // a row's text as the statement holds it
+
 };
 
 } // namespace kelda::store

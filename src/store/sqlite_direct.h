@@ -14,6 +14,8 @@ sqlite3* sqliteHandle(const QSqlDatabase& db);
 
 // Binds a value as Qt's SQLite driver would: null, whole numbers and logicals as integers,
 // numbers as reals, bytes as blobs, anything else as text. Returns SQLite's result code.
-int bindSqliteValue(sqlite3_stmt* stmt, int position, const QVariant& value);
+// With `text` given, text goes in as UTF-8 held there, not copied by SQLite: it must stay as it
+// is until the statement has run.
+int bindSqliteValue(sqlite3_stmt* stmt, int position, const QVariant& value, QByteArray* text = nullptr);
 
 } // namespace kelda::store

@@ -227,7 +227,7 @@ sqlite3* sqliteHandle(const QSqlDatabase& db)
     return *static_cast<sqlite3* const*>(v.constData());
 }
 
-int bindSqliteValue(sqlite3_stmt* stmt, int position, const QVariant& v)
+int bindSqliteValue(sqlite3_stmt* stmt, int position, const QVariant& v, QByteArray* text)
 {
     if (v.isNull())
         return sqlite3_bind_null(stmt, position);
@@ -244,12 +244,15 @@ int bindSqliteValue(sqlite3_stmt* stmt, int position, const QVariant& v)
     }
     case QMetaType::QString: {
         const QString& s = *static_cast<const QString*>(v.constData());
+        if (text) {
+            *text = s.toUtf8();
+            return sqlite3_bind_text64(stmt, position, text->constData(), sqlite3_uint64(text->size()), SQLITE_STATIC,
+                                       SQLITE_UTF8);
+        }
         return sqlite3_bind_text16(stmt, position, s.utf16(), int(s.size() * 2), SQLITE_TRANSIENT);
     }
-    default: {
-        const QString s = v.toString();
-        return sqlite3_bind_text16(stmt, position, s.utf16(), int(s.size() * 2), SQLITE_TRANSIENT);
-    }
+    default:
+        return bindSqliteValue(stmt, position, QVariant(v.toString()), text);
     }
 }
 #else
@@ -258,7 +261,7 @@ sqlite3* sqliteHandle(const QSqlDatabase&)
     return nullptr;
 }
 
-int bindSqliteValue(sqlite3_stmt*, int, const QVariant&)
+int bindSqliteValue(sqlite3_stmt*, int, const QVariant&, QByteArray*)
 {
     return 1; // SQLITE_ERROR: never called without a handle
 }
