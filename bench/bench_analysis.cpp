@@ -46,14 +46,6 @@ const QString kTo = QStringLiteral("2025-06-30");
 constexpr int kFirstScreen = 40;
 constexpr int kFirstBatch = 256; // rows the grid's model reads at first
 
-QString benchHomeDir()
-{
-    const QString dir = qEnvironmentVariable("KELDA_BENCH_DATA");
-    return QDir::cleanPath(dir.isEmpty()
-                               ? QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../bench-data"))
-                               : QDir(dir).absolutePath());
-}
-
 struct Shop {
     bench::ShopDataSize size;
     QString dataDir;
@@ -62,7 +54,7 @@ struct Shop {
 
     Shop()
     {
-        const QString home = benchHomeDir();
+        const QString home = bench::benchDataHome();
         dataDir = QDir(home).filePath(
             QStringLiteral("shop-%1-%2-%3").arg(size.customers).arg(size.pays).arg(size.lines));
         if (!QDir().mkpath(dataDir))

@@ -33,18 +33,10 @@ double secondsSince(Clock::time_point start) { return std::chrono::duration<doub
 QString shopDir;
 qint64 oursBytes = 0, baselineBytes = 0;
 
-QString benchHomeDir()
-{
-    const QString dir = qEnvironmentVariable("KELDA_BENCH_DATA");
-    return QDir::cleanPath(dir.isEmpty()
-                               ? QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../bench-data"))
-                               : QDir(dir).absolutePath());
-}
-
 void prepare()
 {
     const ShopDataSize size;
-    const QString home = benchHomeDir();
+    const QString home = bench::benchDataHome();
     shopDir = QDir(home).filePath(QStringLiteral("shop-%1-%2-%3").arg(size.customers).arg(size.pays).arg(size.lines));
     if (!QDir().mkpath(shopDir))
         throw std::runtime_error("cannot create " + shopDir.toStdString());

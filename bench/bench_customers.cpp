@@ -59,14 +59,6 @@ std::optional<double> recomputeRatio, searchRatio, initialsRatio;
 std::optional<double> initialsFillSeconds;
 std::optional<double> conversionShare;
 
-QString benchHomeDir()
-{
-    const QString dir = qEnvironmentVariable("KELDA_BENCH_DATA");
-    return QDir::cleanPath(dir.isEmpty()
-                               ? QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../bench-data"))
-                               : QDir(dir).absolutePath());
-}
-
 class RawDb {
 public:
     explicit RawDb(const QString& dir)
@@ -106,7 +98,7 @@ private:
 
 void prepareData()
 {
-    const QString home = benchHomeDir();
+    const QString home = bench::benchDataHome();
     dataDir = QDir(home).filePath(QStringLiteral("customers-%1").arg(kCustomers));
     if (!QDir().mkpath(dataDir))
         throw std::runtime_error("cannot create " + dataDir.toStdString());

@@ -11,6 +11,7 @@
 #include "../tests/fixtures/paradox_fixture.h"
 #include "ratio_reporter.h"
 #include "raw_sqlite.h"
+#include "shop_data.h"
 
 #include "import/data_import.h"
 #include "store/create_db.h"
@@ -45,14 +46,6 @@ const int kCustomers = sizeFrom("KELDA_IMPORT_CUSTOMERS", 100000);
 const int kPays = sizeFrom("KELDA_IMPORT_PAYS", 1000000);
 QString sourceDir;
 qint64 importedRows = 0;
-
-QString benchDataDir()
-{
-    const QString dir = qEnvironmentVariable("KELDA_BENCH_DATA");
-    return QDir::cleanPath(dir.isEmpty()
-                               ? QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../bench-data"))
-                               : QDir(dir).absolutePath());
-}
 
 // Customers with Korean names, and transactions spread over them and over five years of days,
 // each customer's totals the sums of its transactions and each day's counter at its codes.
@@ -106,7 +99,7 @@ void generate(const QString& folder)
 
 void prepare()
 {
-    sourceDir = QDir(benchDataDir()).filePath(QStringLiteral("paradox-%1-%2").arg(kCustomers).arg(kPays));
+    sourceDir = QDir(bench::benchDataHome()).filePath(QStringLiteral("paradox-%1-%2").arg(kCustomers).arg(kPays));
     if (!QFileInfo::exists(QDir(sourceDir).filePath(QStringLiteral("complete")))) {
         std::fprintf(stderr, "Generating the Paradox source in %s ...\n", qPrintable(sourceDir));
         QDir(sourceDir).removeRecursively();

@@ -59,17 +59,9 @@ double secondsSince(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-QString benchHomeDir()
-{
-    const QString dir = qEnvironmentVariable("KELDA_BENCH_DATA");
-    return QDir::cleanPath(dir.isEmpty()
-                               ? QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../bench-data"))
-                               : QDir(dir).absolutePath());
-}
-
 void prepare(Fixture& f)
 {
-    const QString home = benchHomeDir();
+    const QString home = bench::benchDataHome();
     f.dataDir = QDir(home).filePath(
         QStringLiteral("shop-%1-%2-%3").arg(f.size.customers).arg(f.size.pays).arg(f.size.lines));
     if (!QDir().mkpath(f.dataDir))

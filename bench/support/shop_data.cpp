@@ -5,6 +5,7 @@
 #include "store/store.h"
 #include "text/text_utils.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -1112,6 +1113,14 @@ bool hasShopData(const QString& dataDir, const ShopDataSize& size)
         && maxNum("Sales") == size.lines && maxNum("Sangpum") == size.products;
     sqlite3_close(db);
     return ok;
+}
+
+QString benchDataHome()
+{
+    const QString dir = qEnvironmentVariable("KELDA_BENCH_DATA");
+    return QDir::cleanPath(dir.isEmpty()
+                               ? QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../bench-data"))
+                               : QDir(dir).absolutePath());
 }
 
 } // namespace kelda::bench

@@ -18,6 +18,10 @@ struct ShopDataSize {
     int suppliers = 50;
 };
 
+// Where the benchmarks keep what they generate, reused from run to run: the folder named by
+// KELDA_BENCH_DATA, else "bench-data" beside the folder of the benchmark programs.
+QString benchDataHome();
+
 // Customer numbers are zero-padded to five digits, as a new store's number width (ReadEnd)
 // says, or wider when the count needs more digits (100,000 customers: "000001".."100000"),
 // so that every number is unique and text order is number order.
