@@ -197,6 +197,8 @@ private slots:
             QCOMPARE(label(w, "dsptotalprice"), QStringLiteral("960"));
             QCOMPARE(label(w, "dspcallprice"), QStringLiteral("48"));
             QCOMPARE(child<QProgressBar>(w, "ProgressBar")->value(), 3);
+            // A look at the screen as the user meets it.
+            w->grab().save(QDir::temp().filePath(QStringLiteral("kelda_surem.png")));
 
             // Nothing on the screen shows the password.
             for (QLabel* l : w->findChildren<QLabel*>()) QVERIFY(!l->text().contains(kPassword));

@@ -108,7 +108,7 @@ TFrmSurem::TFrmSurem(QWidget* parent) : QDialog(parent)
     grid_->setHorizontalHeaderLabels({QStringLiteral("순번"), QStringLiteral("선택"), QStringLiteral("성명"),
                                       QStringLiteral("전화 번호"), QString(), QString(), QStringLiteral("생일"),
                                       QStringLiteral("기념일"), QStringLiteral("결과")});
-    const int widths[] = {44, 40, 80, 70, 48, 48, 70, 70, 50};
+    const int widths[] = {44, 40, 80, 84, 48, 48, 70, 70, 50}; // "전화 번호" heads the three parts of the number
     for (int c = 0; c < 9; ++c) grid_->setColumnWidth(c, widths[c]);
     grid_->horizontalHeader()->setStretchLastSection(true);
     grid_->setContextMenuPolicy(Qt::CustomContextMenu);
