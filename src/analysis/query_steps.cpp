@@ -1,7 +1,6 @@
 #include "analysis/query_steps.h"
 
-#include <QSqlDriver>
-#include <QVariant>
+#include "store/sqlite_direct.h"
 
 #include <sqlite3.h>
 
@@ -10,12 +9,7 @@ namespace kelda::analysis {
 QuerySteps::QuerySteps(const QSqlDatabase& db, std::function<bool()> keepGoing, int every)
     : keepGoing_(std::move(keepGoing))
 {
-    if (!db.driver() || db.driverName() != QLatin1String("QSQLITE"))
-        return;
-    const QVariant h = db.driver()->handle();
-    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
-        return;
-    handle_ = *static_cast<sqlite3* const*>(h.constData());
+    handle_ = store::sqliteHandle(db);
     if (handle_)
         sqlite3_progress_handler(static_cast<sqlite3*>(handle_), every, &QuerySteps::onProgress, this);
 }

@@ -3,6 +3,7 @@
 #include "output/grid_export.h"
 #include "platform/ini_file.h"
 #include "platform/program_home.h"
+#include "store/sqlite_direct.h"
 #include "store/store.h"
 #include "text/cp949.h"
 #include "text/format_float.h"
@@ -283,16 +284,6 @@ QVariant SettlementModel::data(const QModelIndex& index, int role) const
 
 namespace {
 
-sqlite3* sqliteHandleOf(const QSqlDatabase& db)
-{
-    if (store::engineOf(db) != store::Engine::Sqlite || !db.driver())
-        return nullptr;
-    const QVariant v = db.driver()->handle();
-    if (v.isValid() && qstrcmp(v.typeName(), "sqlite3*") == 0)
-        return *static_cast<sqlite3* const*>(v.constData());
-    return nullptr;
-}
-
 #ifdef KELDA_LIBPQ
 PGconn* serverHandleOf(const QSqlDatabase& db)
 {
@@ -420,7 +411,7 @@ void SettlementCancel::attach(const QSqlDatabase& db)
 {
     std::lock_guard lock(mutex_);
     attached_ = true;
-    handle_ = sqliteHandleOf(db);
+    handle_ = store::sqliteHandle(db);
     if (handle_ && cancelled_)
         sqlite3_interrupt(handle_);
 #ifdef KELDA_LIBPQ
@@ -463,7 +454,7 @@ SettlementReport RunSettlementReport(const QSqlDatabase& db, int kind, const QSt
     const QString from = sDate.isNull() ? QStringLiteral("") : sDate;
     const QString to = eDate.isNull() ? QStringLiteral("") : eDate;
 #ifdef KELDA_SQLITE_DIRECT
-    if (sqlite3* handle = sqliteHandleOf(db)) {
+    if (sqlite3* handle = store::sqliteHandle(db)) {
         readRowsDirect(handle, report, from, to, stopped);
         return report;
     }

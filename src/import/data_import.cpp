@@ -284,15 +284,11 @@ public:
     {
         def_ = &def;
         file_ = file;
-        table_ = Gomast;
-        if (def.name == QLatin1String("Pay"))
-            table_ = Pay;
-        else if (def.name == QLatin1String("Sales"))
-            table_ = Sales;
-        else if (def.name == QLatin1String("SalesCode"))
-            table_ = Counters;
-        else if (def.name != QLatin1String("Gomast"))
-            table_ = Other;
+        table_ = def.name == QLatin1String("Gomast")      ? Gomast
+                 : def.name == QLatin1String("Pay")       ? Pay
+                 : def.name == QLatin1String("Sales")     ? Sales
+                 : def.name == QLatin1String("SalesCode") ? Counters
+                                                          : Other;
         key_ = def.primaryKey.isEmpty() ? -1 : def.fieldIndex(def.primaryKey);
         numericKey_ = key_ >= 0 && def.fields[key_].isNumeric();
         keys_.clear();

@@ -53,13 +53,7 @@ QString SuremErrorText(int code)
 
 QString SuremLibraryFileName()
 {
-#if defined(Q_OS_WIN)
-    return QStringLiteral("surem.dll");
-#elif defined(Q_OS_MACOS)
-    return QStringLiteral("surem.dylib");
-#else
-    return QStringLiteral("surem.so");
-#endif
+    return libraryFileName(QStringLiteral("surem"));
 }
 
 QString SuremLibraryPath()

@@ -129,13 +129,7 @@ QString ServiceCodeText(int code)
 
 QString GatewayFileName()
 {
-#if defined(_WIN32)
-    return QStringLiteral("x_msggate_r.dll");
-#elif defined(__APPLE__)
-    return QStringLiteral("x_msggate_r.dylib");
-#else
-    return QStringLiteral("x_msggate_r.so");
-#endif
+    return libraryFileName(QStringLiteral("x_msggate_r"));
 }
 
 QString GatewayServerPath()

@@ -42,4 +42,15 @@ bool SaveProgramCopy(const QString& directory, const QString& fileName)
     return QFile::copy(dir.filePath(fileName), target);
 }
 
+QString libraryFileName(const QString& base)
+{
+#if defined(Q_OS_WIN)
+    return base + QStringLiteral(".dll");
+#elif defined(Q_OS_MACOS)
+    return base + QStringLiteral(".dylib");
+#else
+    return base + QStringLiteral(".so");
+#endif
+}
+
 } // namespace kelda

@@ -9,6 +9,9 @@ namespace kelda {
 QString programHome();
 // A file or folder inside the program home.
 QString homeFile(const QString& relative);
+// The file name of a service library kept in the program home, with this platform's suffix:
+// "base.dll", "base.dylib" or "base.so".
+QString libraryFileName(const QString& base);
 
 // Copies the program file into "backup/" of the directory before an upgrade replaces it.
 bool SaveProgramCopy(const QString& directory, const QString& fileName);

@@ -15,7 +15,7 @@ sqlite3* sqliteHandle(const QSqlDatabase& db);
 // Binds a value as Qt's SQLite driver would: null, whole numbers and logicals as integers,
 // numbers as reals, bytes as blobs, anything else as text. Returns SQLite's result code.
 // With `text` given, text goes in as UTF-8 held there, not copied by SQLite: it must stay as it
-// is until the statement has run.
+// is until the statement has run. Built with KELDA_SQLITE_DIRECT only.
 int bindSqliteValue(sqlite3_stmt* stmt, int position, const QVariant& value, QByteArray* text = nullptr);
 
 } // namespace kelda::store

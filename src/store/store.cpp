@@ -218,7 +218,6 @@ QSqlDatabase open(const QString& dataDir, const QString& connectionName, const L
     return db;
 }
 
-#ifdef KELDA_SQLITE_DIRECT
 sqlite3* sqliteHandle(const QSqlDatabase& db)
 {
     const QVariant v = db.driver() ? db.driver()->handle() : QVariant();
@@ -227,6 +226,7 @@ sqlite3* sqliteHandle(const QSqlDatabase& db)
     return *static_cast<sqlite3* const*>(v.constData());
 }
 
+#ifdef KELDA_SQLITE_DIRECT
 int bindSqliteValue(sqlite3_stmt* stmt, int position, const QVariant& v, QByteArray* text)
 {
     if (v.isNull())
@@ -254,16 +254,6 @@ int bindSqliteValue(sqlite3_stmt* stmt, int position, const QVariant& v, QByteAr
     default:
         return bindSqliteValue(stmt, position, QVariant(v.toString()), text);
     }
-}
-#else
-sqlite3* sqliteHandle(const QSqlDatabase&)
-{
-    return nullptr;
-}
-
-int bindSqliteValue(sqlite3_stmt*, int, const QVariant&, QByteArray*)
-{
-    return 1; // SQLITE_ERROR: never called without a handle
 }
 #endif
 
