@@ -158,7 +158,6 @@ private slots:
         test::addCustomer(*f_, "24680", "홍길동", {{"IssueCnt", 0}, {"BonusJanPay", 1000}});
         test::addCustomer(*f_, "680XY", "문자번호", {{"IssueCnt", 0}});
         test::refreshCursors(*Dm);
-        LastTransaction = {};
     }
 
     void cleanup()
@@ -641,7 +640,7 @@ private slots:
         // A proper card afterwards is read as such.
         QCoreApplication::processEvents();
         if (reader == QLatin1String("KB101S")) {
-            cards->UpdateCardAfterTransaction(); // a card the noise made verified goes back
+            cards->UpdateCardAfterTransaction(std::nullopt); // a card the noise made verified goes back
             cards->readAgain();
             QCOMPARE(cards->CardStep, 0);
             port->feed("\x02P3000" + card("24680", 0, 3).record() + "\x03");

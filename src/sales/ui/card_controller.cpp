@@ -232,7 +232,7 @@ void CardController::clearFlags()
 {
     CardVerified = false;
     NewCard = false;
-    LastTransaction.Pending = false;
+    committed_.reset();
 }
 
 void CardController::received()
@@ -328,7 +328,7 @@ CardEntry CardController::currentEntry() const
     QDate day = QDate::fromString(Dm->DbPay->text(QStringLiteral("GDate")), QStringLiteral("yyyy-MM-dd"));
     if (!day.isValid())
         day = Today();
-    return {day.toString(QStringLiteral("MMdd")), LastTransaction.KindText, LastTransaction.Amount, LastTransaction.Points,
+    return {day.toString(QStringLiteral("MMdd")), committed_->kindText(), committed_->amount, committed_->points,
             Dm->DbGomast->number(QStringLiteral("BonusJanPay"))};
 }
 
@@ -340,13 +340,13 @@ CardHeader CardController::currentHeader() const
 
 // --- After a transaction -------------------------------------------------------------------
 
-void CardController::UpdateCardAfterTransaction()
+void CardController::UpdateCardAfterTransaction(const std::optional<CommittedTransaction>& committed)
 {
     if (kind_ != Kind::Pet && kind_ != Kind::Kb && kind_ != Kind::Printer)
         return;
     if (!CardVerified)
         return;
-    if (!LastTransaction.Pending) {
+    if (!committed) {
         // The dialog was cancelled: nothing to write, the card goes back.
         log(QStringLiteral("nothing to write"));
         if (kind_ == Kind::Pet)
@@ -358,6 +358,7 @@ void CardController::UpdateCardAfterTransaction()
         clearFlags();
         return;
     }
+    committed_ = committed;
     if (kind_ == Kind::Pet)
         petUpdate();
     else if (kind_ == Kind::Kb)
@@ -522,7 +523,7 @@ void CardController::petRead(const QByteArray& answer)
         NewCard = true;
         PrintLine = 1;
         CardVerified = true;
-        LastTransaction.Pending = false;
+        committed_.reset();
         log(QStringLiteral("blank card"));
         return;
     }
@@ -538,7 +539,7 @@ void CardController::petRead(const QByteArray& answer)
         CardVerified = true;
         NewCard = false;
         PrintLine = 6;
-        LastTransaction.Pending = false;
+        committed_.reset();
         log(QStringLiteral("card ") + cardNumber);
     }
 }
@@ -615,7 +616,7 @@ void CardController::kbAnswer(const QByteArray& answer)
             if (answer == QByteArray("\002P6002\003")) {
                 NewCard = true;
                 CardVerified = true;
-                LastTransaction.Pending = false;
+                committed_.reset();
                 kbCardData_.clear();
             } else {
                 NewCard = false;
@@ -678,7 +679,7 @@ void CardController::kbCardRead()
         return;
     }
     CardVerified = true;
-    LastTransaction.Pending = false;
+    committed_.reset();
     log(QStringLiteral("card ") + cardNumber);
 }
 
@@ -705,7 +706,7 @@ void CardController::kbUpdate()
     header_ = currentHeader();
     entry_ = currentEntry();
     NewCard = false;
-    LastTransaction.Pending = false;
+    committed_.reset();
     send(KbWrite(cardNumber, customerIssueCount(), CardLine));
     answerTimer_->start(answerTimeout());
 }
@@ -774,7 +775,7 @@ void CardController::printerEvent(int code, const QVariant& value)
         if (id == 1) {
             NewCard = true;
             CardVerified = true;
-            LastTransaction.Pending = false;
+            committed_.reset();
             bringToFront();
         } else {
             printerGiveBack();
@@ -788,7 +789,7 @@ void CardController::printerEvent(int code, const QVariant& value)
         bringToFront();
         CardVerified = true;
         NewCard = false;
-        LastTransaction.Pending = false;
+        committed_.reset();
         cardNumber = QStringLiteral("%1").arg(card.cardNumber, 5, 10, QLatin1Char('0'));
         cardIssueCount = card.issueDigit;
         CardLine = std::max(card.line + 1, 6);

@@ -4,6 +4,7 @@
 // the rewritable-card terminals (PET "TW2000"/"ZP2000", "KB101S", the "TP3700" printer) that
 // read a card when it is inserted and write each transaction onto it afterwards.
 #include "devices/card_frames.h"
+#include "sales/transactions.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -11,6 +12,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QTimer;
 class QWidget;
@@ -47,7 +49,9 @@ public:
     void CardNumberInput(const QString& text);
     // Enter in those lists: true when it ended a card number, false when the buffer was empty.
     bool enterPressed();
-    void UpdateCardAfterTransaction();
+    // After a transaction dialog closed: what it committed is written onto a verified card;
+    // nothing (the dialog was cancelled) gives the card back.
+    void UpdateCardAfterTransaction(const std::optional<CommittedTransaction>& committed);
     void readAgain(); // "읽기"
     void giveBack();  // "배출"
 
@@ -129,6 +133,8 @@ private:
     devices::CardPrinter* printer_ = nullptr;
     bool printerOpen_ = false;
     bool printerRefused_ = false;
+    // The transaction being written onto the card.
+    std::optional<CommittedTransaction> committed_;
 };
 
 } // namespace kelda::ui

@@ -498,7 +498,7 @@ void TFrmSales::sell()
     BirthdayReminder(this);
     TFrmSalesInPut dialog(this);
     dialog.exec();
-    cards_->UpdateCardAfterTransaction();
+    cards_->UpdateCardAfterTransaction(dialog.committed());
 }
 
 void TFrmSales::giveGifts()
@@ -507,7 +507,7 @@ void TFrmSales::giveGifts()
         return;
     TFrmSaun dialog(this);
     dialog.exec();
-    cards_->UpdateCardAfterTransaction();
+    cards_->UpdateCardAfterTransaction(dialog.committed());
 }
 
 void TFrmSales::takePayment()
@@ -516,7 +516,7 @@ void TFrmSales::takePayment()
         return;
     TFrmInPay dialog(this);
     dialog.exec();
-    cards_->UpdateCardAfterTransaction();
+    cards_->UpdateCardAfterTransaction(dialog.committed());
 }
 
 void TFrmSales::newConsultation()
