@@ -495,28 +495,43 @@ void TFrmSales::sell()
 {
     if (!hasCustomers())
         return;
+    cards_->transactionDialogOpened(Dm->DbGomast->text(QStringLiteral("Gono")));
     BirthdayReminder(this);
     TFrmSalesInPut dialog(this);
     dialog.exec();
-    cards_->UpdateCardAfterTransaction(dialog.committed());
+    afterTransaction(dialog.committed());
 }
 
 void TFrmSales::giveGifts()
 {
     if (!hasCustomers())
         return;
+    cards_->transactionDialogOpened(Dm->DbGomast->text(QStringLiteral("Gono")));
     TFrmSaun dialog(this);
     dialog.exec();
-    cards_->UpdateCardAfterTransaction(dialog.committed());
+    afterTransaction(dialog.committed());
 }
 
 void TFrmSales::takePayment()
 {
     if (!hasCustomers())
         return;
+    cards_->transactionDialogOpened(Dm->DbGomast->text(QStringLiteral("Gono")));
     TFrmInPay dialog(this);
     dialog.exec();
-    cards_->UpdateCardAfterTransaction(dialog.committed());
+    afterTransaction(dialog.committed());
+}
+
+void TFrmSales::afterTransaction(const std::optional<CommittedTransaction>& committed)
+{
+    // The transactions grid stands on the row just written, the one the card gets.
+    if (committed) {
+        TableCursor* customers = Dm->DbGomast;
+        if (customers->text(QStringLiteral("Gono")) != committed->gono)
+            customers->locate(QStringLiteral("Gono"), committed->gono);
+        Dm->DbPay->locate(QStringLiteral("SalesCode"), committed->code);
+    }
+    cards_->UpdateCardAfterTransaction(committed);
 }
 
 void TFrmSales::newConsultation()
