@@ -547,7 +547,9 @@ private slots:
         Dm->DbGomast->locate(QStringLiteral("Gono"), QStringLiteral("24680"));
         sell(*screen);
         QTRY_COMPARE(messages_->texts, QStringList{QStringLiteral("카드 단말기가 응답하지 않습니다.")});
-        QCOMPARE(last(kb.commands).left(3), QByteArray("C40"));
+        // The write went out unanswered; the terminal was told to wait for a card again.
+        QTRY_COMPARE(last(kb.commands), QByteArray("C14"));
+        QCOMPARE(kb.commands[kb.commands.size() - 2].left(3), QByteArray("C40"));
         QCOMPARE(f_->count("Pay"), 1);
         // Answering again, the terminal gets the next card.
         kb.silent = false;
@@ -602,7 +604,7 @@ private slots:
             QTRY_COMPARE(messages_->texts, QStringList{text});
             QVERIFY(!screen->cardController()->CardVerified);
         }
-        if (fault < 2) // the terminal is reset
+        if (fault < 3) // the terminal is reset
             QTRY_COMPARE(last(pet.commands), QByteArray("C00"));
         // The sale itself goes on.
         sell(*screen);
@@ -840,6 +842,48 @@ private slots:
         QVERIFY(!cards->NewCard);
         QCOMPARE(cards->cardNumber, QStringLiteral("24680"));
         QCOMPARE(cards->CardLine, 4);
+    }
+
+    // A terminal that stops answering is reset: the next frame after the time-out is the reset
+    // (C00 for the PET terminal, C14 for the KB101S), and the message is said once.
+    void resetFollowsATimeout_data()
+    {
+        QTest::addColumn<QString>("reader");
+        QTest::addColumn<QByteArray>("reset");
+        QTest::newRow("PET") << "TW2000" << devices::PetReset();
+        QTest::newRow("KB101S") << "KB101S" << devices::KbWaitCard();
+    }
+    void resetFollowsATimeout()
+    {
+        QFETCH(QString, reader);
+        QFETCH(QByteArray, reset);
+        test::setSetup(*f_, "Reader", reader);
+        test::setSetup(*f_, "Port", "COM1");
+        FedPort* port = nullptr;
+        CardController::setPortFactory([&port] { return port = new FedPort; });
+        auto screen = open();
+        QVERIFY(port);
+        CardController* cards = screen->cardController();
+        if (reader == QLatin1String("TW2000")) {
+            // The intake command waits for its acknowledgement, which never comes.
+            QCOMPARE(port->written, devices::PetIntake());
+        } else {
+            QCOMPARE(port->written, devices::PetReset());
+            port->feed("\x02P3000" + card("24680", 0, 3).record() + "\x03");
+            port->feed("\x02P1000\x03");
+            QVERIFY(cards->CardVerified);
+            // The write of a sale goes out and is never answered.
+            cards->UpdateCardAfterTransaction(
+                CommittedTransaction{"2026121500001", "24680", "2026-12-15", QStringLiteral("판매"), 3000, 300});
+            QVERIFY(port->written.endsWith(devices::KbWrite("24680", 0, 4)));
+        }
+        const QByteArray before = port->written;
+        QTRY_COMPARE(messages_->texts, QStringList{QStringLiteral("카드 단말기가 응답하지 않습니다.")});
+        QCOMPARE(port->written.mid(before.size()), reset);
+        // An unanswered reset is not answered by another, nor said again.
+        QTest::qWait(1500);
+        QCOMPARE(port->written.mid(before.size()), reset);
+        QCOMPARE(messages_->texts.size(), 1);
     }
 
     void printerWithoutPortSays()

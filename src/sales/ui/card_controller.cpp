@@ -248,6 +248,18 @@ void CardController::noAnswer()
     ackState = 0;
     CardStep = 0;
     clearFlags();
+    if (resetting_) {
+        // The reset itself went unanswered: said once already; "읽기" tries again.
+        resetting_ = false;
+        return;
+    }
+    // The terminal is left where it stopped: the reset puts it back to waiting for a card.
+    if (kind_ == Kind::Pet) {
+        resetting_ = true;
+        petSend(PetReset());
+    } else if (kind_ == Kind::Kb) {
+        send(KbWaitCard());
+    }
     message(QStringLiteral("카드 단말기가 응답하지 않습니다."));
 }
 
@@ -531,6 +543,7 @@ void CardController::petAnswer(const QByteArray& answer)
         // Only the acknowledgement is timed: the answer to the intake command may wait for
         // a card to be put in.
         answerTimer_->stop();
+        resetting_ = false;
         if (answer.size() == 1 && answer.front() == ACK) {
             ackState = 2;
             send(QByteArray(1, ENQ));

@@ -142,6 +142,8 @@ private:
     devices::CardPrinter* printer_ = nullptr;
     bool printerOpen_ = false;
     bool printerRefused_ = false;
+    // The reset after a terminal stopped answering is under way (PET).
+    bool resetting_ = false;
     // The transaction being written onto the card.
     std::optional<CommittedTransaction> committed_;
     // The customer of the transaction dialog that is open, if one is.
