@@ -85,7 +85,7 @@ void Counter::runOne(const QString& date)
         if (dm_.DbPay->isEmpty())
             return;
         dm_.DbPay->moveTo(int(rng_.bounded(dm_.DbPay->recordCount())));
-        ReverseTransaction(dm_, level::Master);
+        ReverseTransaction(dm_, dm_.DbPay->currentKey(), level::Master);
         ++operations_;
         return;
     }

@@ -44,14 +44,6 @@ struct Customer {
     QString level;
 };
 
-Customer currentCustomer(TDm& dm)
-{
-    TableCursor& c = *dm.DbGomast;
-    if (c.isEmpty() || c.state() != TableCursor::State::Browse)
-        throw StoreError(QStringLiteral("선택된 고객이 없습니다."));
-    return {c.currentKey().toLongLong(), c.text(QStringLiteral("Gono")), c.text(QStringLiteral("gLevel"))};
-}
-
 // The customer of the value, looked up by number inside the operation's transaction.
 Customer customerByNumber(const QSqlDatabase& db, const QString& gono)
 {
@@ -182,12 +174,6 @@ CommittedTransaction commitSaleOrReturn(TDm& dm, const Sale& sale, bool isReturn
 
     refreshAfterCommit(dm);
     return done;
-}
-
-void refuseDeletion(const QString& userLevel, const QString& what)
-{
-    if (userLevel == level::Restricted || userLevel == level::Denied)
-        throw StoreError(QStringLiteral("사용할 권한이 없습니다.\r\r") + what);
 }
 
 } // namespace
@@ -346,14 +332,12 @@ CommittedTransaction CommitGift(TDm& dm, const Gift& gift)
     return done;
 }
 
-void ReverseTransaction(TDm& dm, const QString& userLevel)
+void ReverseTransaction(TDm& dm, const QVariant& payNum, const QString& userLevel)
 {
-    refuseDeletion(userLevel, QStringLiteral("거래 삭제는 허용되지 않습니다."));
-    TableCursor& pay = *dm.DbPay;
-    if (pay.isEmpty())
+    RefuseDeletion(userLevel, QStringLiteral("거래 삭제는 허용되지 않습니다."));
+    if (!payNum.isValid())
         return;
     const QSqlDatabase& db = dm.database;
-    const QVariant payNum = pay.currentKey();
     store::inTransaction(db, [&] {
         QSqlQuery row = store::exec(db,
                                     QStringLiteral("SELECT Gjong, Gono, SalesCode, SumPay, BonusPoint, UsePoint, MiPay "
@@ -408,13 +392,13 @@ void ReverseTransaction(TDm& dm, const QString& userLevel)
     refreshAfterCommit(dm);
 }
 
-void DeleteCustomer(TDm& dm, const QString& userLevel)
+void DeleteCustomer(TDm& dm, const QString& gono, const QString& userLevel)
 {
-    refuseDeletion(userLevel, QStringLiteral("고객 삭제는 허용되지 않습니다."));
-    const Customer customer = currentCustomer(dm);
+    RefuseDeletion(userLevel, QStringLiteral("고객 삭제는 허용되지 않습니다."));
     const QSqlDatabase& db = dm.database;
     const int row = dm.DbGomast->recNo();
     store::inTransaction(db, [&] {
+        const Customer customer = customerByNumber(db, gono);
         for (const char* table : {"Pay", "Sales", "Yeyak"})
             store::exec(db, QStringLiteral("DELETE FROM %1 WHERE Gono = ?").arg(QLatin1String(table)), {customer.gono});
         store::exec(db, QStringLiteral("DELETE FROM Gomast WHERE Num = ?"), {customer.num});

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
+#include <QVariant>
 #include <QStringList>
 
 #include <optional>
@@ -123,13 +124,14 @@ CommittedTransaction CommitReturn(TDm& dm, const Sale& sale);
 CommittedTransaction CommitReceivablePayment(TDm& dm, const ReceivablePayment& payment);
 CommittedTransaction CommitGift(TDm& dm, const Gift& gift);
 
-// Deletes the current Pay.DB row of the current customer with its lines, giving stock and the
-// customer's totals back. Refused for the levels "사용제한" and "사용불가".
-void ReverseTransaction(TDm& dm, const QString& userLevel);
+// Deletes the Pay.DB row of this key (its Num) with its lines, giving stock and the customer's
+// totals back. Refused where MayDelete refuses the level.
+void ReverseTransaction(TDm& dm, const QVariant& payNum, const QString& userLevel);
 
-// Deletes the current customer with all their transactions, transaction lines and
+// Deletes the customer of this number with all their transactions, transaction lines and
 // consultations, in one database transaction. Stock is not given back: the goods left the
-// shop. Refused for the levels "사용제한" and "사용불가".
-void DeleteCustomer(TDm& dm, const QString& userLevel);
+// shop. Refused where MayDelete refuses the level. The row after the deleted one's place in the
+// customer list becomes current.
+void DeleteCustomer(TDm& dm, const QString& gono, const QString& userLevel);
 
 } // namespace kelda

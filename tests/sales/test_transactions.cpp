@@ -145,7 +145,7 @@ TEST_P(Transactions, CodesCountPerDayAndAreNeverGivenBack)
     EXPECT_EQ(CommitSale(s.dm(), s.sale("2026-03-05", f)).code, "2026030500002");
     EXPECT_EQ(CommitReceivablePayment(s.dm(), s.payment("2026-03-05", 100, 0, 0, "메모", "")).code, "2026030500003");
     s.selectPay("2026030500002");
-    ReverseTransaction(s.dm(), level::Master);
+    ReverseTransaction(s.dm(), s.dm().DbPay->currentKey(), level::Master);
     EXPECT_EQ(CommitSale(s.dm(), s.sale("2026-03-05", f)).code, "2026030500004");
     EXPECT_EQ(CommitGift(s.dm(), s.gift("2026-03-06", 0)).code, "2026030600001");
 
@@ -296,7 +296,7 @@ TEST_P(Transactions, ReversalRestoresTotalsAndStockForEveryKind)
         const QString code = commit();
         EXPECT_TRUE(s.stock("A") != 5 || std::string(name) == "payment" || std::string(name) == "gift") << name;
         s.selectPay(code);
-        ReverseTransaction(s.dm(), level::Master);
+        ReverseTransaction(s.dm(), s.dm().DbPay->currentKey(), level::Master);
         EXPECT_DOUBLE_EQ(s.cust("00001", "Outpay").toDouble(), 777) << name;
         EXPECT_DOUBLE_EQ(s.cust("00001", "BonusJanPay").toDouble(), 55) << name;
         EXPECT_DOUBLE_EQ(s.cust("00001", "MiPay").toDouble(), 33) << name;
@@ -326,7 +326,7 @@ TEST_P(Transactions, LineWithoutProductDescriptionsAndRestrictedReversal)
 
     s.selectPay(code);
     for (const QString& lvl : {level::Restricted, level::Denied})
-        EXPECT_THROW(ReverseTransaction(s.dm(), lvl), StoreError);
+        EXPECT_THROW(ReverseTransaction(s.dm(), s.dm().DbPay->currentKey(), lvl), StoreError);
     EXPECT_EQ(s.count("Pay"), 1);
     EXPECT_EQ(s.stock("A"), 3);
 }
@@ -390,6 +390,21 @@ TEST_P(Transactions, TheValueNamesTheCustomerNotTheCurrentRow)
     EXPECT_THROW(CommitSale(s.dm(), sale), StoreError);
     EXPECT_EQ(s.count("Pay"), 3);
     EXPECT_EQ(s.stock("A"), 4);
+
+    // A reversal takes the row it is given, not the one the transactions stand on.
+    s.select("00002");
+    const QVariant saleRow = s.pay(sold.code).value("Num");
+    ReverseTransaction(s.dm(), saleRow, level::Master);
+    EXPECT_EQ(s.count("Pay"), 2);
+    EXPECT_EQ(s.stock("A"), 5);
+    EXPECT_DOUBLE_EQ(s.cust("00001", "Outpay").toDouble(), 0);
+    // So does the deletion of a customer.
+    DeleteCustomer(s.dm(), "00001", level::Master);
+    EXPECT_EQ(s.count("Pay"), 0);
+    EXPECT_FALSE(s.cust("00001", "Gono").isValid());
+    EXPECT_EQ(s.cust("00002", "Gono").toString(), "00002");
+    EXPECT_THROW(DeleteCustomer(s.dm(), "00002", level::Restricted), StoreError);
+    EXPECT_EQ(s.cust("00002", "Gono").toString(), "00002");
 }
 
 // The commit keeps the payment split the sale entry shows and the largest amount: a value that
@@ -523,7 +538,7 @@ TEST_P(Transactions, RandomCommitsAndReversalsKeepEveryTotal)
                 bonus[gono] -= row.value("BonusPoint").toDouble();
             else
                 bonus[gono] -= row.value("BonusPoint").toDouble() - row.value("UsePoint").toDouble();
-            ReverseTransaction(s.dm(), level::Master);
+            ReverseTransaction(s.dm(), s.dm().DbPay->currentKey(), level::Master);
             continue;
         }
         s.cart({{QString::asprintf("P%d", 1 + int(rng.bounded(5))), double(1 + rng.bounded(3)), 1000},

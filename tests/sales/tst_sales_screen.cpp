@@ -258,8 +258,8 @@ private slots:
         QCOMPARE(f_->count("Yeyak"), 1);
 
         // The operations refuse it themselves.
-        QVERIFY_THROWS_EXCEPTION(StoreError, DeleteCustomer(*Dm, level::Restricted));
-        QVERIFY_THROWS_EXCEPTION(StoreError, ReverseTransaction(*Dm, level::Restricted));
+        QVERIFY_THROWS_EXCEPTION(StoreError, DeleteCustomer(*Dm, Dm->DbGomast->text(QStringLiteral("Gono")), level::Restricted));
+        QVERIFY_THROWS_EXCEPTION(StoreError, ReverseTransaction(*Dm, Dm->DbPay->currentKey(), level::Restricted));
         QCOMPARE(f_->count("Gomast"), 3);
         QCOMPARE(f_->count("Pay"), 1);
     }

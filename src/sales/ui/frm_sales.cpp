@@ -49,7 +49,7 @@ constexpr int kTopHeight = 294;
 
 bool restricted()
 {
-    return CurrentUserLevel == level::Restricted || CurrentUserLevel == level::Denied;
+    return !MayDelete(CurrentUserLevel);
 }
 
 } // namespace
@@ -471,12 +471,12 @@ void TFrmSales::deleteIn(DbGrid* grid)
         if (grid == customers_ && hasCustomers()) {
             if (!AskYesNo(this, QStringLiteral("선택된 고객을 삭제합니다.\r\r삭제 할까요?")))
                 return;
-            DeleteCustomer(*Dm, CurrentUserLevel);
+            DeleteCustomer(*Dm, Dm->DbGomast->text(QStringLiteral("Gono")), CurrentUserLevel);
             updateCount();
         } else if (grid == transactions_ && !Dm->DbPay->isEmpty()) {
             if (!AskYesNo(this, QStringLiteral("선택한 판매 내역을 삭제합니다.\r\r삭제 할까요?")))
                 return;
-            ReverseTransaction(*Dm, CurrentUserLevel);
+            ReverseTransaction(*Dm, Dm->DbPay->currentKey(), CurrentUserLevel);
         } else if (grid == consultations_ && !Dm->DbYeyak->isEmpty()) {
             DeleteConsultation(this);
         }
