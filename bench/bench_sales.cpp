@@ -74,8 +74,10 @@ void BM_CommitSale(benchmark::State& state)
 {
     TDm& dm = *shop->dm;
     const SaleFigures f = bench::threeLineSale();
+    const QString gono = dm.DbGomast->text(QStringLiteral("Gono"));
+    // The cart is read each time, as the sale entry reads it on confirming.
     for (auto _ : state)
-        benchmark::DoNotOptimize(CommitSale(dm, QStringLiteral("2026-12-15"), f));
+        benchmark::DoNotOptimize(CommitSale(dm, {gono, QStringLiteral("2026-12-15"), ReadCart(dm.database), f}));
 }
 
 void check(int rc, sqlite3* db)

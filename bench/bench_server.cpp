@@ -129,8 +129,10 @@ void BM_ServerCommitSale(benchmark::State& state)
     store::exec(dm->database, QStringLiteral("DELETE FROM SalesTmp"));
     store::exec(dm->database, QString::fromUtf8(kCart));
     const SaleFigures f = bench::threeLineSale();
+    const QString gono = dm->DbGomast->text(QStringLiteral("Gono"));
+    // The cart is read each time, as the sale entry reads it on confirming.
     for (auto _ : state)
-        benchmark::DoNotOptimize(CommitSale(*dm, QStringLiteral("2026-12-15"), f));
+        benchmark::DoNotOptimize(CommitSale(*dm, {gono, QStringLiteral("2026-12-15"), ReadCart(dm->database), f}));
 }
 
 struct Statement {

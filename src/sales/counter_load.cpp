@@ -77,7 +77,6 @@ Counter::Counter(TDm& dm, quint32 seed) : dm_(dm), rng_(seed)
 
 void Counter::runOne(const QString& date)
 {
-    const QSqlDatabase& db = dm_.database;
     dm_.DbGomast->moveTo(int(rng_.bounded(dm_.DbGomast->recordCount())));
     const int op = int(rng_.bounded(5));
     if (op == 4) {
@@ -86,43 +85,38 @@ void Counter::runOne(const QString& date)
         if (dm_.DbPay->isEmpty())
             return;
         dm_.DbPay->moveTo(int(rng_.bounded(dm_.DbPay->recordCount())));
-        ReverseTransaction(dm_, level::Master);
+        ReverseTransaction(dm_, dm_.DbPay->currentKey(), level::Master);
         ++operations_;
         return;
     }
-    struct Line {
-        QString code;
-        int su;
-        double danga;
-    };
-    QList<Line> cart;
+    const QString gono = dm_.DbGomast->text(QStringLiteral("Gono"));
+    Sale sale{gono, date, {}, {}};
     const int lines = op == 2 ? 0 : 1 + int(rng_.bounded(3));
-    for (int i = 0; i < lines; ++i)
-        cart.append({products_[int(rng_.bounded(products_.size()))], 1 + int(rng_.bounded(3)), 1000.0 + 10 * i});
-    double total = 0;
-    for (const Line& l : cart)
-        total += l.su * l.danga;
-    SaleFigures f;
-    f.total = total;
-    f.cash = std::floor(double(rng_.bounded(int(total) + 1)));
-    f.card = op == 1 ? 0 : std::floor(double(rng_.bounded(int(total - f.cash) + 1)));
-    f.receivable = total - f.cash - f.card;
+    for (int i = 0; i < lines; ++i) {
+        const QString code = products_[int(rng_.bounded(products_.size()))];
+        const int su = 1 + int(rng_.bounded(3));
+        const double danga = 1000.0 + 10 * i;
+        sale.lines.append({code, QString(""), QStringLiteral("부하상품"), 600, danga, double(su), 0, su * danga});
+    }
+    SaleFigures& f = sale.figures;
+    for (const SaleLine& l : sale.lines)
+        f.total += l.sumPay;
+    f.cash = std::floor(double(rng_.bounded(int(f.total) + 1)));
+    f.card = op == 1 ? 0 : std::floor(double(rng_.bounded(int(f.total - f.cash) + 1)));
+    f.receivable = ReceivableRest(f.total, f.discount, f.card, f.points, f.cash);
     const double payment = 100.0 * (1 + rng_.bounded(20));
-    store::inTransaction(db, [&] {
-        store::exec(db, QStringLiteral("DELETE FROM SalesTmp"));
-        for (const Line& l : cart)
-            store::exec(db,
-                        QStringLiteral("INSERT INTO SalesTmp (SangCode, BarCode, SangName, InPay, Danga, Su, DcPay, SumPay) "
-                                       "VALUES (?, '', ?, 600, ?, ?, 0, ?)"),
-                        {l.code, QStringLiteral("부하상품"), l.danga, l.su, l.su * l.danga});
-        switch (op) {
-        case 0: CommitSale(dm_, date, f); break;
-        case 1: CommitReturn(dm_, date, f); break;
-        case 2: CommitReceivablePayment(dm_, date, payment, 0, 0, QStringLiteral("입금"), QString()); break;
-        default: CommitGift(dm_, date, 10.0 * lines); break;
-        }
-        store::exec(db, QStringLiteral("DELETE FROM SalesTmp"));
-    });
+    switch (op) {
+    case 0: CommitSale(dm_, sale); break;
+    case 1: CommitReturn(dm_, sale); break;
+    case 2: CommitReceivablePayment(dm_, {gono, date, payment, 0, 0, QStringLiteral("입금"), QString()}); break;
+    default: {
+        Gift gift{gono, date, {}, 10.0 * lines};
+        for (const SaleLine& l : sale.lines)
+            gift.lines.append({l.sangCode, l.sangName, l.sumPay});
+        CommitGift(dm_, gift);
+        break;
+    }
+    }
     ++operations_;
 }
 

@@ -28,9 +28,8 @@ void PrepareLoadSet(const QSqlDatabase& db, const QString& date);
 class Counter {
 public:
     Counter(TDm& dm, quint32 seed);
-    // One operation, one transaction: the cart is filled and emptied inside it, so that no
-    // other process ever sees this counter's cart, even on the file store whose work table is
-    // shared by every process.
+    // One operation, one transaction. The lines go to the commit as values: no work table that
+    // other processes share is touched.
     void runOne(const QString& date);
     long operations() const { return operations_; }
 

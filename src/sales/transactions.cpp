@@ -2,6 +2,7 @@
 
 #include "staff/session.h"
 #include "store/dm.h"
+#include "store/row_rules.h"
 #include "store/settings.h"
 #include "store/statement_batch.h"
 #include "store/store.h"
@@ -14,8 +15,6 @@
 #include <cmath>
 
 namespace kelda {
-
-LastTransactionRecord LastTransaction;
 
 namespace {
 
@@ -45,31 +44,37 @@ struct Customer {
     QString level;
 };
 
-Customer currentCustomer(TDm& dm)
+// The customer of the value, looked up by number inside the operation's transaction.
+Customer customerByNumber(const QSqlDatabase& db, const QString& gono)
 {
-    TableCursor& c = *dm.DbGomast;
-    if (c.isEmpty() || c.state() != TableCursor::State::Browse)
+    if (gono.isEmpty())
         throw StoreError(QStringLiteral("선택된 고객이 없습니다."));
-    return {c.currentKey().toLongLong(), c.text(QStringLiteral("Gono")), c.text(QStringLiteral("gLevel"))};
+    QSqlQuery q = store::exec(db, QStringLiteral("SELECT Num, gLevel FROM Gomast WHERE Gono = ? ORDER BY Num LIMIT 1"), {gono});
+    if (!q.next())
+        throw StoreError(QStringLiteral("고객번호 %1인 고객이 없습니다.").arg(gono));
+    return {q.value(0).toLongLong(), gono, q.value(1).toString()};
 }
 
-struct CartLine {
-    QString sangCode, barCode, sangName;
-    double inPay = 0, danga = 0, su = 0, dcPay = 0, sumPay = 0;
-};
-
-QList<CartLine> readCart(const QSqlDatabase& db)
+void refuseTooLarge(std::initializer_list<double> amounts)
 {
-    QList<CartLine> lines;
-    QSqlQuery q = store::exec(db, QStringLiteral("SELECT SangCode, BarCode, SangName, InPay, Danga, Su, DcPay, SumPay "
-                                                 "FROM SalesTmp ORDER BY Num"));
-    while (q.next())
-        lines.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toDouble(),
-                      q.value(4).toDouble(), q.value(5).toDouble(), q.value(6).toDouble(), q.value(7).toDouble()});
-    return lines;
+    for (double a : amounts)
+        if (AmountTooLarge(a))
+            throw StoreError(AmountTooLargeMessage());
 }
 
-QString cartDescription(const QList<CartLine>& cart)
+void checkSale(const Sale& sale)
+{
+    const SaleFigures& f = sale.figures;
+    refuseTooLarge({f.total, f.discount, f.cost, f.cash, f.card, f.points, f.receivable});
+    for (const SaleLine& l : sale.lines)
+        if (LineTooLarge(l))
+            throw StoreError(AmountTooLargeMessage());
+    // Half a jeon of slack: the figures are sums of fractions of won in floating point.
+    if (std::fabs(f.receivable - ReceivableRest(f.total, f.discount, f.card, f.points, f.cash)) > 0.005)
+        throw StoreError(QStringLiteral("미수금액이 합계에서 할인, 카드, 적립금, 현금을 뺀 금액과 다릅니다."));
+}
+
+QString cartDescription(const QList<SaleLine>& cart)
 {
     return cart.isEmpty() ? QString("") : TransactionDescription(cart.first().sangName, int(cart.size()));
 }
@@ -132,48 +137,43 @@ void refreshAfterCommit(TDm& dm)
     TableCursor::refreshAll({dm.DbGomast, dm.DbPay, dm.DbSangpum, dm.DbSalesCode, dm.DbSales});
 }
 
-QString commitSaleOrReturn(TDm& dm, const QString& date, const SaleFigures& f, bool isReturn)
+CommittedTransaction commitSaleOrReturn(TDm& dm, const Sale& sale, bool isReturn)
 {
+    checkSale(sale);
     const QSqlDatabase& db = dm.database;
-    const Customer customer = currentCustomer(dm);
-    const Stamp s = stampFor(date);
-    const PointRates rates = SelectPointRates(customer.level);
+    const SaleFigures& f = sale.figures;
+    const Stamp s = stampFor(sale.date);
     const double sign = isReturn ? -1 : 1;
-    const double earned = f.cash * rates.cash + f.card * rates.card;
+    const QString kind = isReturn ? kReturn : kSale;
 
-    const double bonus = sign * earned;
-    const double used = sign * f.points;
-    QString code;
+    CommittedTransaction done;
     store::inTransaction(db, [&] {
-        code = NextSalesCode(date);
-        const QList<CartLine> cart = readCart(db);
-        const QString bigo = cartDescription(cart);
+        const Customer customer = customerByNumber(db, sale.gono);
+        const PointRates rates = SelectPointRates(customer.level);
+        const double bonus = sign * (f.cash * rates.cash + f.card * rates.card);
+        const double used = sign * f.points;
+        const QString code = NextSalesCode(sale.date);
+        const QString bigo = cartDescription(sale.lines);
         // Nothing below reads what an earlier write did: the writes go to the store together.
         store::StatementBatch writes(db);
-        insertPay(writes, isReturn ? kReturn : kSale, customer, code, s,
+        insertPay(writes, kind, customer, code, s,
                   {sign * f.cost, sign * f.total, sign * f.discount, sign * f.cash, sign * f.card, sign * f.receivable,
                    used, bonus, sign * (f.total - f.discount - f.cost)},
                   bigo, f.cardCompany);
         updateCustomer(writes, customer, sign * f.total, bonus - used, sign * f.receivable);
-        for (const CartLine& l : cart) {
+        for (const SaleLine& l : sale.lines) {
             const qlonglong su = wholeQuantity(l.su);
-            insertLine(writes, isReturn ? kReturn : kSale, customer, code, s,
+            insertLine(writes, kind, customer, code, s,
                        {l.sangCode, isReturn ? QVariant(QMetaType::fromType<QString>()) : QVariant(l.barCode),
                         l.sangName, l.inPay, l.danga, qlonglong(sign) * su, sign * l.dcPay, sign * l.sumPay});
             moveStock(writes, l.sangCode, isReturn ? su : -su);
         }
         writes.run();
+        done = {code, customer.gono, sale.date, kind, f.total, bonus - used};
     });
 
-    LastTransaction = {f.total, bonus - used, isReturn ? QStringLiteral(" 반품") : QStringLiteral(" 판매"), true};
     refreshAfterCommit(dm);
-    return code;
-}
-
-void refuseDeletion(const QString& userLevel, const QString& what)
-{
-    if (userLevel == level::Restricted || userLevel == level::Denied)
-        throw StoreError(QStringLiteral("사용할 권한이 없습니다.\r\r") + what);
+    return done;
 }
 
 } // namespace
@@ -231,76 +231,113 @@ QString TransactionDescription(const QString& firstName, int lines)
     return firstName + QStringLiteral(" 외 ") + QString::number(lines - 1) + QStringLiteral(" 종");
 }
 
-QString CommitSale(TDm& dm, const QString& date, const SaleFigures& figures)
+double CashRest(double total, double discount, double card, double points)
 {
-    return commitSaleOrReturn(dm, date, figures, false);
+    return total - discount - card - points;
 }
 
-QString CommitReturn(TDm& dm, const QString& date, const SaleFigures& figures)
+double ReceivableRest(double total, double discount, double card, double points, double cash)
 {
-    return commitSaleOrReturn(dm, date, figures, true);
+    return CashRest(total, discount, card, points) - cash;
 }
 
-QString CommitReceivablePayment(TDm& dm, const QString& date, double cash, double card, double points,
-                                const QString& remark, const QString& cardCompany)
+bool AmountTooLarge(double amount)
 {
+    return std::fabs(amount) > kMaxAmount;
+}
+
+QString AmountTooLargeMessage()
+{
+    return QStringLiteral("금액이 너무 큽니다.\r\r1,000,000,000,000원 이하로 입력하십시오.");
+}
+
+bool LineTooLarge(const SaleLine& l)
+{
+    return AmountTooLarge(l.su * l.danga) || AmountTooLarge(l.dcPay) || AmountTooLarge(l.sumPay);
+}
+
+QList<SaleLine> ReadCart(const QSqlDatabase& db)
+{
+    QList<SaleLine> lines;
+    QSqlQuery q = store::exec(db, QStringLiteral("SELECT SangCode, BarCode, SangName, InPay, Danga, Su, DcPay, SumPay "
+                                                 "FROM SalesTmp ORDER BY Num"));
+    while (q.next())
+        lines.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toDouble(),
+                      q.value(4).toDouble(), q.value(5).toDouble(), q.value(6).toDouble(), q.value(7).toDouble()});
+    return lines;
+}
+
+CommittedTransaction CommitSale(TDm& dm, const Sale& sale)
+{
+    return commitSaleOrReturn(dm, sale, false);
+}
+
+CommittedTransaction CommitReturn(TDm& dm, const Sale& sale)
+{
+    return commitSaleOrReturn(dm, sale, true);
+}
+
+CommittedTransaction CommitReceivablePayment(TDm& dm, const ReceivablePayment& p)
+{
+    refuseTooLarge({p.cash, p.card, p.points});
     const QSqlDatabase& db = dm.database;
-    const Customer customer = currentCustomer(dm);
-    const Stamp s = stampFor(date);
-    const PointRates rates = SelectPointRates(customer.level);
-    const double bonus = cash * rates.cash + card * rates.card - points;
-    const double paid = cash + card + points;
+    const Stamp s = stampFor(p.date);
+    const double paid = p.cash + p.card + p.points;
 
-    QString code;
+    CommittedTransaction done;
     store::inTransaction(db, [&] {
-        code = NextSalesCode(date);
+        const Customer customer = customerByNumber(db, p.gono);
+        const PointRates rates = SelectPointRates(customer.level);
+        const double bonus = p.cash * rates.cash + p.card * rates.card - p.points;
+        const QString code = NextSalesCode(p.date);
         store::StatementBatch writes(db);
-        insertPay(writes, kPayment, customer, code, s, {kNotSet, 0.0, 0.0, cash, card, -paid, points, bonus, 0.0},
-                  remark.isNull() ? QString("") : remark, cardCompany);
+        insertPay(writes, kPayment, customer, code, s, {kNotSet, 0.0, 0.0, p.cash, p.card, -paid, p.points, bonus, 0.0},
+                  p.remark.isNull() ? QString("") : p.remark, p.cardCompany);
         updateCustomer(writes, customer, 0.0, bonus, -paid);
         writes.run();
+        // Points: the stored BonusPoint less the stored UsePoint, as for the other kinds.
+        done = {code, customer.gono, p.date, kPayment, p.cash + p.card, bonus - p.points};
     });
 
-    LastTransaction = {cash + card, bonus - points, QStringLiteral(" 입금"), true};
     refreshAfterCommit(dm);
-    return code;
+    return done;
 }
 
-QString CommitGift(TDm& dm, const QString& date, double giftPoints)
+CommittedTransaction CommitGift(TDm& dm, const Gift& gift)
 {
+    refuseTooLarge({gift.points});
     const QSqlDatabase& db = dm.database;
-    const Customer customer = currentCustomer(dm);
-    const Stamp s = stampFor(date);
+    const Stamp s = stampFor(gift.date);
 
-    QString code;
+    CommittedTransaction done;
     store::inTransaction(db, [&] {
-        code = NextSalesCode(date);
-        const QList<CartLine> cart = readCart(db);
-        const QString bigo = cartDescription(cart);
+        const Customer customer = customerByNumber(db, gift.gono);
+        const QString code = NextSalesCode(gift.date);
+        const QString bigo = gift.lines.isEmpty()
+                                 ? QString("")
+                                 : TransactionDescription(gift.lines.first().saunName, int(gift.lines.size()));
         store::StatementBatch writes(db);
-        insertPay(writes, kGift, customer, code, s, {kNotSet, 0.0, 0.0, 0.0, 0.0, 0.0, giftPoints, 0.0, 0.0}, bigo,
+        insertPay(writes, kGift, customer, code, s, {kNotSet, 0.0, 0.0, 0.0, 0.0, 0.0, gift.points, 0.0, 0.0}, bigo,
                   QString());
-        updateCustomer(writes, customer, 0.0, -giftPoints, 0.0);
-        // The cart of a gift holds the chosen gifts: code, name and their points as the amount.
-        for (const CartLine& l : cart)
+        updateCustomer(writes, customer, 0.0, -gift.points, 0.0);
+        // A gift line holds the gift's code, name and its points as the amount.
+        for (const GiftLine& l : gift.lines)
             insertLine(writes, kGift, customer, code, s,
-                       {l.sangCode, QVariant(QMetaType::fromType<QString>()), l.sangName, 0.0, 0.0, 0, 0.0, l.sumPay});
+                       {l.saunCode, QVariant(QMetaType::fromType<QString>()), l.saunName, 0.0, 0.0, 0, 0.0, l.points});
         writes.run();
+        done = {code, customer.gono, gift.date, kGift, 0.0, 0.0 - gift.points};
     });
 
-    LastTransaction = {0.0, 0.0 - giftPoints, QStringLiteral(" 사은"), true};
     refreshAfterCommit(dm);
-    return code;
+    return done;
 }
 
-void ReverseTransaction(TDm& dm, const QString& userLevel)
+void ReverseTransaction(TDm& dm, const QVariant& payNum, const QString& userLevel)
 {
-    refuseDeletion(userLevel, QStringLiteral("거래 삭제는 허용되지 않습니다."));
-    TableCursor& pay = *dm.DbPay;
-    if (pay.isEmpty())
+    RefuseDeletion(userLevel, QStringLiteral("거래 삭제는 허용되지 않습니다."));
+    if (!payNum.isValid())
         return;
     const QSqlDatabase& db = dm.database;
-    const QVariant payNum = pay.currentKey();
     store::inTransaction(db, [&] {
         QSqlQuery row = store::exec(db,
                                     QStringLiteral("SELECT Gjong, Gono, SalesCode, SumPay, BonusPoint, UsePoint, MiPay "
@@ -355,13 +392,13 @@ void ReverseTransaction(TDm& dm, const QString& userLevel)
     refreshAfterCommit(dm);
 }
 
-void DeleteCustomer(TDm& dm, const QString& userLevel)
+void DeleteCustomer(TDm& dm, const QString& gono, const QString& userLevel)
 {
-    refuseDeletion(userLevel, QStringLiteral("고객 삭제는 허용되지 않습니다."));
-    const Customer customer = currentCustomer(dm);
+    RefuseDeletion(userLevel, QStringLiteral("고객 삭제는 허용되지 않습니다."));
     const QSqlDatabase& db = dm.database;
     const int row = dm.DbGomast->recNo();
     store::inTransaction(db, [&] {
+        const Customer customer = customerByNumber(db, gono);
         for (const char* table : {"Pay", "Sales", "Yeyak"})
             store::exec(db, QStringLiteral("DELETE FROM %1 WHERE Gono = ?").arg(QLatin1String(table)), {customer.gono});
         store::exec(db, QStringLiteral("DELETE FROM Gomast WHERE Num = ?"), {customer.num});

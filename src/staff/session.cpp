@@ -1,5 +1,7 @@
 #include "staff/session.h"
 
+#include "store/store.h"
+
 namespace kelda {
 
 bool LoggedIn = false;
@@ -25,6 +27,17 @@ QStringList DisabledMenuItems(const QString& userLevel)
 bool MayUse(const QString& userLevel, const QString& menuItem)
 {
     return !DisabledMenuItems(userLevel).contains(menuItem);
+}
+
+bool MayDelete(const QString& userLevel)
+{
+    return userLevel != level::Restricted && userLevel != level::Denied;
+}
+
+void RefuseDeletion(const QString& userLevel, const QString& what)
+{
+    if (!MayDelete(userLevel))
+        throw StoreError(QStringLiteral("사용할 권한이 없습니다.\r\r") + what);
 }
 
 } // namespace kelda

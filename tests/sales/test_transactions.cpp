@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <memory>
 #include <vector>
 #include <map>
@@ -78,6 +79,21 @@ struct Shop : StoreFixture {
         return q;
     }
     void selectPay(const QString& code) { ASSERT_TRUE(dm().DbPay->locate("SalesCode", code)); }
+    // The values the screens build: the selected customer, the date, the cart's lines.
+    QString gono() { return dm().DbGomast->text("Gono"); }
+    Sale sale(const QString& date, const SaleFigures& f) { return {gono(), date, ReadCart(db()), f}; }
+    ReceivablePayment payment(const QString& date, double cash, double card, double points, const QString& remark,
+                              const QString& company)
+    {
+        return {gono(), date, cash, card, points, remark, company};
+    }
+    Gift gift(const QString& date, double points)
+    {
+        Gift g{gono(), date, {}, points};
+        for (const SaleLine& l : ReadCart(db()))
+            g.lines.append({l.sangCode, l.sangName, l.sumPay});
+        return g;
+    }
 
     // From now until the guard ends, every change of the product stock fails in the engine, as
     // a full disk or a lost lock would.
@@ -125,16 +141,16 @@ TEST_P(Transactions, CodesCountPerDayAndAreNeverGivenBack)
     s.cart({{"A", 1, 1000}});
     SaleFigures f;
     f.total = f.cash = 1000;
-    EXPECT_EQ(CommitSale(s.dm(), "2026-03-05", f), "2026030500001");
-    EXPECT_EQ(CommitSale(s.dm(), "2026-03-05", f), "2026030500002");
-    EXPECT_EQ(CommitReceivablePayment(s.dm(), "2026-03-05", 100, 0, 0, "메모", ""), "2026030500003");
+    EXPECT_EQ(CommitSale(s.dm(), s.sale("2026-03-05", f)).code, "2026030500001");
+    EXPECT_EQ(CommitSale(s.dm(), s.sale("2026-03-05", f)).code, "2026030500002");
+    EXPECT_EQ(CommitReceivablePayment(s.dm(), s.payment("2026-03-05", 100, 0, 0, "메모", "")).code, "2026030500003");
     s.selectPay("2026030500002");
-    ReverseTransaction(s.dm(), level::Master);
-    EXPECT_EQ(CommitSale(s.dm(), "2026-03-05", f), "2026030500004");
-    EXPECT_EQ(CommitGift(s.dm(), "2026-03-06", 0), "2026030600001");
+    ReverseTransaction(s.dm(), s.dm().DbPay->currentKey(), level::Master);
+    EXPECT_EQ(CommitSale(s.dm(), s.sale("2026-03-05", f)).code, "2026030500004");
+    EXPECT_EQ(CommitGift(s.dm(), s.gift("2026-03-06", 0)).code, "2026030600001");
 
     s.sql("UPDATE SalesCode SET Cnt = 99999 WHERE GDate = '2026-03-05'");
-    EXPECT_EQ(CommitSale(s.dm(), "2026-03-05", f), "20260305100000") << "six digits from the 100,000th";
+    EXPECT_EQ(CommitSale(s.dm(), s.sale("2026-03-05", f)).code, "20260305100000") << "six digits from the 100,000th";
 }
 
 TEST_P(Transactions, BackDatedSaleTakesThatDaysNumberButCountsTodaysVisit)
@@ -144,7 +160,7 @@ TEST_P(Transactions, BackDatedSaleTakesThatDaysNumberButCountsTodaysVisit)
     s.cart({{"A", 1, 1000}});
     SaleFigures f;
     f.total = f.cash = 1000;
-    const QString code = CommitSale(s.dm(), "2026-03-05", f);
+    const QString code = CommitSale(s.dm(), s.sale("2026-03-05", f)).code;
     EXPECT_EQ(code, "2026030500001");
     QSqlQuery p = s.pay(code);
     EXPECT_EQ(p.value("GDate").toString(), "2026-03-05");
@@ -153,10 +169,10 @@ TEST_P(Transactions, BackDatedSaleTakesThatDaysNumberButCountsTodaysVisit)
     EXPECT_EQ(p.value("GTime").toString(), "10:30");
     EXPECT_EQ(s.cust("00001", "LastDate").toString(), "2026-03-06");
     EXPECT_EQ(s.cust("00001", "Incount").toInt(), 1);
-    CommitReturn(s.dm(), "2026-03-06", f);
+    CommitReturn(s.dm(), s.sale("2026-03-06", f));
     EXPECT_EQ(s.cust("00001", "Incount").toInt(), 1) << "one visit a day, returns included";
     setClock(QDateTime(QDate(2026, 3, 7), QTime(9, 0)));
-    CommitReceivablePayment(s.dm(), "2026-03-07", 10, 0, 0, "", "");
+    CommitReceivablePayment(s.dm(), s.payment("2026-03-07", 10, 0, 0, "", ""));
     EXPECT_EQ(s.cust("00001", "Incount").toInt(), 2);
 }
 
@@ -168,7 +184,8 @@ TEST_P(Transactions, VipSaleSplitAndTheSameAsAReturn)
     s.product("B", 10);
     s.cart({{"A", 2, 10000, 2000}, {"B", 3, 10000, 3000}});
 
-    const QString code = CommitSale(s.dm(), "2026-03-06", vipFigures());
+    const CommittedTransaction sold = CommitSale(s.dm(), s.sale("2026-03-06", vipFigures()));
+    const QString code = sold.code;
     QSqlQuery p = s.pay(code);
     const std::map<QString, double> sale = {{"InSumPay", 30000}, {"SumPay", 50000}, {"DcPay", 5000},
                                             {"CashPay", 20000},  {"CreditPay", 20000}, {"MiPay", 4000},
@@ -183,15 +200,20 @@ TEST_P(Transactions, VipSaleSplitAndTheSameAsAReturn)
     EXPECT_DOUBLE_EQ(s.cust("00001", "Outpay").toDouble(), 50000);
     EXPECT_EQ(s.stock("A"), 8);
     EXPECT_EQ(s.stock("B"), 7);
-    EXPECT_DOUBLE_EQ(LastTransaction.Amount, 50000);
-    EXPECT_DOUBLE_EQ(LastTransaction.Points, 2000);
-    EXPECT_EQ(LastTransaction.KindText, QStringLiteral(" 판매"));
+    EXPECT_EQ(sold.code, "2026030600001");
+    EXPECT_EQ(sold.gono, "00001");
+    EXPECT_EQ(sold.date, "2026-03-06");
+    EXPECT_EQ(sold.kind, QStringLiteral("판매"));
+    EXPECT_EQ(sold.kindText(), QStringLiteral(" 판매"));
+    EXPECT_DOUBLE_EQ(sold.amount, 50000);
+    EXPECT_DOUBLE_EQ(sold.points, 2000);
     QSqlQuery line = s.sql("SELECT Su, DcPay, SumPay, Barcode FROM Sales WHERE SalesCode = ? ORDER BY Num", {code});
     ASSERT_TRUE(line.next());
     EXPECT_EQ(line.value(0).toInt(), 2);
     EXPECT_EQ(line.value(3).toString(), "880A");
 
-    const QString ret = CommitReturn(s.dm(), "2026-03-06", vipFigures());
+    const CommittedTransaction back = CommitReturn(s.dm(), s.sale("2026-03-06", vipFigures()));
+    const QString ret = back.code;
     QSqlQuery r = s.pay(ret);
     for (const auto& [field, value] : sale)
         EXPECT_DOUBLE_EQ(r.value(field).toDouble(), -value) << field.toStdString();
@@ -201,7 +223,9 @@ TEST_P(Transactions, VipSaleSplitAndTheSameAsAReturn)
     EXPECT_DOUBLE_EQ(s.cust("00001", "Outpay").toDouble(), 0);
     EXPECT_EQ(s.stock("A"), 10);
     EXPECT_EQ(s.stock("B"), 10);
-    EXPECT_DOUBLE_EQ(LastTransaction.Amount, 50000) << "positive for a return too";
+    EXPECT_DOUBLE_EQ(back.amount, 50000) << "positive for a return too";
+    EXPECT_DOUBLE_EQ(back.points, -2000);
+    EXPECT_EQ(back.kindText(), QStringLiteral(" 반품"));
     QSqlQuery rl = s.sql("SELECT Su, DcPay, SumPay, Barcode FROM Sales WHERE SalesCode = ? ORDER BY Num", {ret});
     ASSERT_TRUE(rl.next());
     EXPECT_EQ(rl.value(0).toInt(), -2);
@@ -229,7 +253,7 @@ TEST_P(Transactions, PointRatesByLevel)
     s.cart({{"A", 1, 12345}});
     SaleFigures f;
     f.total = f.cash = 12345;
-    CommitSale(s.dm(), "2026-03-06", f);
+    CommitSale(s.dm(), s.sale("2026-03-06", f));
     EXPECT_DOUBLE_EQ(s.cust("00001", "BonusJanPay").toDouble(), 1234.5) << "points are not rounded";
 }
 
@@ -237,7 +261,8 @@ TEST_P(Transactions, ReceivablePaymentOfASilverCustomer)
 {
     Shop s(GetParam());
     s.customer("00001", "실버");
-    const QString code = CommitReceivablePayment(s.dm(), "2026-03-06", 10000, 0, 2000, "외상 입금", "");
+    const CommittedTransaction paid = CommitReceivablePayment(s.dm(), s.payment("2026-03-06", 10000, 0, 2000, "외상 입금", ""));
+    const QString code = paid.code;
     QSqlQuery p = s.pay(code);
     EXPECT_DOUBLE_EQ(p.value("MiPay").toDouble(), -12000);
     EXPECT_DOUBLE_EQ(p.value("BonusPoint").toDouble(), -1000);
@@ -247,7 +272,9 @@ TEST_P(Transactions, ReceivablePaymentOfASilverCustomer)
     EXPECT_TRUE(p.value("CardSa").isNull());
     EXPECT_DOUBLE_EQ(s.cust("00001", "BonusJanPay").toDouble(), -1000);
     EXPECT_DOUBLE_EQ(s.cust("00001", "MiPay").toDouble(), -12000);
-    EXPECT_DOUBLE_EQ(LastTransaction.Amount, 10000);
+    EXPECT_DOUBLE_EQ(paid.amount, 10000);
+    EXPECT_DOUBLE_EQ(paid.points, -3000) << "the stored BonusPoint less the points used";
+    EXPECT_EQ(paid.kindText(), QStringLiteral(" 입금"));
     EXPECT_EQ(s.count("Sales"), 0);
 }
 
@@ -260,16 +287,16 @@ TEST_P(Transactions, ReversalRestoresTotalsAndStockForEveryKind)
     s.sql("UPDATE Gomast SET Outpay = 777, BonusJanPay = 55, MiPay = 33");
     using Commit = std::function<QString()>;
     const QList<std::pair<const char*, Commit>> kinds = {
-        {"sale", [&] { s.cart({{"A", 2, 1000}, {"B", 1.6, 500}}); return CommitSale(s.dm(), "2026-03-06", vipFigures()); }},
-        {"return", [&] { s.cart({{"A", 2, 1000}}); return CommitReturn(s.dm(), "2026-03-06", vipFigures()); }},
-        {"payment", [&] { return CommitReceivablePayment(s.dm(), "2026-03-06", 3000, 2000, 500, "", "BC"); }},
-        {"gift", [&] { s.cart({{"G1", 1, 0}}); return CommitGift(s.dm(), "2026-03-06", 300); }},
+        {"sale", [&] { s.cart({{"A", 2, 1000}, {"B", 1.6, 500}}); return CommitSale(s.dm(), s.sale("2026-03-06", vipFigures())).code; }},
+        {"return", [&] { s.cart({{"A", 2, 1000}}); return CommitReturn(s.dm(), s.sale("2026-03-06", vipFigures())).code; }},
+        {"payment", [&] { return CommitReceivablePayment(s.dm(), s.payment("2026-03-06", 3000, 2000, 500, "", "BC")).code; }},
+        {"gift", [&] { s.cart({{"G1", 1, 0}}); return CommitGift(s.dm(), s.gift("2026-03-06", 300)).code; }},
     };
     for (const auto& [name, commit] : kinds) {
         const QString code = commit();
         EXPECT_TRUE(s.stock("A") != 5 || std::string(name) == "payment" || std::string(name) == "gift") << name;
         s.selectPay(code);
-        ReverseTransaction(s.dm(), level::Master);
+        ReverseTransaction(s.dm(), s.dm().DbPay->currentKey(), level::Master);
         EXPECT_DOUBLE_EQ(s.cust("00001", "Outpay").toDouble(), 777) << name;
         EXPECT_DOUBLE_EQ(s.cust("00001", "BonusJanPay").toDouble(), 55) << name;
         EXPECT_DOUBLE_EQ(s.cust("00001", "MiPay").toDouble(), 33) << name;
@@ -290,7 +317,7 @@ TEST_P(Transactions, LineWithoutProductDescriptionsAndRestrictedReversal)
     s.cart({{"GONE", 1, 100}, {"A", 1, 100}, {"C", 1, 100}});
     SaleFigures f;
     f.total = f.cash = 300;
-    const QString code = CommitSale(s.dm(), "2026-03-06", f);
+    const QString code = CommitSale(s.dm(), s.sale("2026-03-06", f)).code;
     EXPECT_EQ(s.count("Sales"), 3);
     EXPECT_EQ(s.stock("A"), 3);
     EXPECT_EQ(s.pay(code).value("Bigo").toString(), QStringLiteral("상품GONE 외 2 종"));
@@ -299,7 +326,7 @@ TEST_P(Transactions, LineWithoutProductDescriptionsAndRestrictedReversal)
 
     s.selectPay(code);
     for (const QString& lvl : {level::Restricted, level::Denied})
-        EXPECT_THROW(ReverseTransaction(s.dm(), lvl), StoreError);
+        EXPECT_THROW(ReverseTransaction(s.dm(), s.dm().DbPay->currentKey(), lvl), StoreError);
     EXPECT_EQ(s.count("Pay"), 1);
     EXPECT_EQ(s.stock("A"), 3);
 }
@@ -316,7 +343,7 @@ TEST_P(Transactions, AFailureHalfWayLeavesNothingBehind)
         // The last write of a sale is the stock: make it fail.
         Shop::FailingStock failing(s);
         try {
-            CommitSale(s.dm(), "2026-03-06", f);
+            CommitSale(s.dm(), s.sale("2026-03-06", f));
             ADD_FAILURE() << "the sale must fail";
         } catch (const StoreError& e) {
             EXPECT_TRUE(e.message().contains("disk full")) << e.message().toStdString();
@@ -327,7 +354,101 @@ TEST_P(Transactions, AFailureHalfWayLeavesNothingBehind)
         EXPECT_DOUBLE_EQ(s.cust("00001", "Outpay").toDouble(), 0);
         EXPECT_EQ(s.cust("00001", "Incount").toInt(), 0);
     }
-    EXPECT_EQ(CommitSale(s.dm(), "2026-03-06", f), "2026030600001");
+    EXPECT_EQ(CommitSale(s.dm(), s.sale("2026-03-06", f)).code, "2026030600001");
+}
+
+// The value says whose transaction it is: the customer the data module stands on does not
+// count, and a customer number that is no customer writes nothing.
+TEST_P(Transactions, TheValueNamesTheCustomerNotTheCurrentRow)
+{
+    Shop s(GetParam());
+    s.customer("00001", "실버");
+    s.customer("00002", "VIP");
+    s.product("A", 5);
+    s.cart({{"A", 1, 3000}});
+    SaleFigures f;
+    f.total = f.cash = 3000;
+    Sale sale{"00001", "2026-03-06", ReadCart(s.db()), f};
+    s.select("00002");
+    const CommittedTransaction sold = CommitSale(s.dm(), sale);
+    EXPECT_EQ(sold.gono, "00001");
+    EXPECT_DOUBLE_EQ(s.cust("00001", "Outpay").toDouble(), 3000);
+    EXPECT_DOUBLE_EQ(s.cust("00001", "BonusJanPay").toDouble(), 300) << "at the silver rate of 00001";
+    EXPECT_DOUBLE_EQ(s.cust("00002", "Outpay").toDouble(), 0);
+    EXPECT_EQ(s.pay(sold.code).value("Gono").toString(), "00001");
+
+    const CommittedTransaction paid = CommitReceivablePayment(s.dm(), {"00001", "2026-03-06", 1000, 0, 0, "", ""});
+    EXPECT_EQ(s.pay(paid.code).value("Gono").toString(), "00001");
+    const CommittedTransaction given = CommitGift(s.dm(), {"00001", "2026-03-06", {{"G1", "우산", 100}}, 100});
+    EXPECT_EQ(s.pay(given.code).value("Gono").toString(), "00001");
+    EXPECT_EQ(s.pay(given.code).value("Bigo").toString(), QStringLiteral("우산"));
+    EXPECT_DOUBLE_EQ(s.cust("00002", "BonusJanPay").toDouble(), 0);
+
+    sale.gono = "99999";
+    EXPECT_THROW(CommitSale(s.dm(), sale), StoreError);
+    sale.gono.clear();
+    EXPECT_THROW(CommitSale(s.dm(), sale), StoreError);
+    EXPECT_EQ(s.count("Pay"), 3);
+    EXPECT_EQ(s.stock("A"), 4);
+
+    // A reversal takes the row it is given, not the one the transactions stand on.
+    s.select("00002");
+    const QVariant saleRow = s.pay(sold.code).value("Num");
+    ReverseTransaction(s.dm(), saleRow, level::Master);
+    EXPECT_EQ(s.count("Pay"), 2);
+    EXPECT_EQ(s.stock("A"), 5);
+    EXPECT_DOUBLE_EQ(s.cust("00001", "Outpay").toDouble(), 0);
+    // So does the deletion of a customer.
+    DeleteCustomer(s.dm(), "00001", level::Master);
+    EXPECT_EQ(s.count("Pay"), 0);
+    EXPECT_FALSE(s.cust("00001", "Gono").isValid());
+    EXPECT_EQ(s.cust("00002", "Gono").toString(), "00002");
+    EXPECT_THROW(DeleteCustomer(s.dm(), "00002", level::Restricted), StoreError);
+    EXPECT_EQ(s.cust("00002", "Gono").toString(), "00002");
+}
+
+// The commit keeps the payment split the sale entry shows and the largest amount: a value that
+// breaks either is refused whole, before anything is written.
+TEST_P(Transactions, TheSplitAndTheLargestAmountAreCheckedBeforeAnythingIsWritten)
+{
+    Shop s(GetParam());
+    s.customer("00001", "실버");
+    s.product("A", 5);
+    s.cart({{"A", 1, 10000}});
+    const Sale good = s.sale("2026-03-06", vipFigures());
+    EXPECT_DOUBLE_EQ(good.figures.receivable, ReceivableRest(50000, 5000, 20000, 1000, 20000));
+    EXPECT_DOUBLE_EQ(CashRest(50000, 5000, 20000, 1000), 24000);
+    struct Case {
+        const char* name;
+        std::function<void(Sale&)> spoil;
+    };
+    const Case cases[] = {
+        {"receivable off by a won", [](Sale& v) { v.figures.receivable += 1; }},
+        {"cash without the receivable", [](Sale& v) { v.figures.cash += 500; }},
+        {"discount not in the split", [](Sale& v) { v.figures.discount = 0; }},
+        {"total beyond the largest", [](Sale& v) { v.figures.total = 2e12; v.figures.receivable += 2e12 - 50000; }},
+        {"a line beyond the largest", [](Sale& v) { v.lines[0].sumPay = 1e13; }},
+        {"no date", [](Sale& v) { v.date = "    -  -  "; }},
+    };
+    for (const Case& c : cases) {
+        Sale bad = good;
+        c.spoil(bad);
+        EXPECT_THROW(CommitSale(s.dm(), bad), StoreError) << c.name;
+        EXPECT_THROW(CommitReturn(s.dm(), bad), StoreError) << c.name;
+    }
+    EXPECT_THROW(CommitReceivablePayment(s.dm(), {"00001", "2026-03-06", 2e12, 0, 0, "", ""}), StoreError);
+    EXPECT_THROW(CommitGift(s.dm(), {"00001", "2026-03-06", {}, -2e12}), StoreError);
+    EXPECT_EQ(s.count("Pay"), 0);
+    EXPECT_EQ(s.count("SalesCode"), 0);
+    EXPECT_EQ(s.stock("A"), 5);
+    EXPECT_TRUE(AmountTooLarge(1e12 + 1));
+    EXPECT_FALSE(AmountTooLarge(-1e12));
+    // Sums of fractions of won pass.
+    Sale fractions = good;
+    fractions.figures.discount = 5000.1;
+    fractions.figures.cash = 19999.9 - 0.0000001;
+    fractions.figures.receivable = ReceivableRest(50000, 5000.1, 20000, 1000, fractions.figures.cash);
+    EXPECT_NO_THROW(CommitSale(s.dm(), fractions));
 }
 
 namespace {
@@ -417,7 +538,7 @@ TEST_P(Transactions, RandomCommitsAndReversalsKeepEveryTotal)
                 bonus[gono] -= row.value("BonusPoint").toDouble();
             else
                 bonus[gono] -= row.value("BonusPoint").toDouble() - row.value("UsePoint").toDouble();
-            ReverseTransaction(s.dm(), level::Master);
+            ReverseTransaction(s.dm(), s.dm().DbPay->currentKey(), level::Master);
             continue;
         }
         s.cart({{QString::asprintf("P%d", 1 + int(rng.bounded(5))), double(1 + rng.bounded(3)), 1000},
@@ -431,16 +552,16 @@ TEST_P(Transactions, RandomCommitsAndReversalsKeepEveryTotal)
         const PointRates r = SelectPointRates(s.dm().DbGomast->text("gLevel"));
         const double earned = f.cash * r.cash + f.card * r.card;
         if (op == 0) {
-            CommitSale(s.dm(), "2026-03-06", f);
+            CommitSale(s.dm(), s.sale("2026-03-06", f));
             mipay[gono] += f.receivable, outpay[gono] += f.total, bonus[gono] += earned - f.points;
         } else if (op == 1) {
-            CommitReturn(s.dm(), "2026-03-06", f);
+            CommitReturn(s.dm(), s.sale("2026-03-06", f));
             mipay[gono] -= f.receivable, outpay[gono] -= f.total, bonus[gono] -= earned - f.points;
         } else if (op == 2) {
-            CommitReceivablePayment(s.dm(), "2026-03-06", f.cash, f.card, f.points, "", "");
+            CommitReceivablePayment(s.dm(), s.payment("2026-03-06", f.cash, f.card, f.points, "", ""));
             mipay[gono] -= f.cash + f.card + f.points, bonus[gono] += earned - f.points;
         } else {
-            CommitGift(s.dm(), "2026-03-06", 50);
+            CommitGift(s.dm(), s.gift("2026-03-06", 50));
             bonus[gono] -= 50;
         }
     }

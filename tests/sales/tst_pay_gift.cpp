@@ -206,9 +206,12 @@ private slots:
         QCOMPARE(customerField("MiPay"), 30000 - (k + r + u));
         QCOMPARE(customerField("BonusJanPay"), 8000 + bonusPoint);
         QCOMPARE(customerField("Incount"), 1.0);
-        QCOMPARE(LastTransaction.Amount, k + r);
-        QCOMPARE(LastTransaction.KindText, QStringLiteral(" 입금"));
-        QVERIFY(LastTransaction.Pending);
+        QVERIFY(dlg.committed());
+        QCOMPARE(dlg.committed()->code, QStringLiteral("2026030500001"));
+        QCOMPARE(dlg.committed()->gono, QStringLiteral("00001"));
+        QCOMPARE(dlg.committed()->amount, k + r);
+        QCOMPARE(dlg.committed()->points, bonusPoint - u);
+        QCOMPARE(dlg.committed()->kindText(), QStringLiteral(" 입금"));
     }
 
     void pointsAboveBalanceAsk_data()

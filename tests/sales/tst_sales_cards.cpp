@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSerialPort>
 #include <QToolButton>
 #include <QtTest>
 
@@ -142,6 +143,59 @@ class TestSalesCards : public QObject {
         QTest::mouseClick(child<QToolButton>(&screen, "btnSales"), Qt::LeftButton);
     }
 
+    // The terminals of one test: whichever the reader names is started on the pseudo-terminal.
+    struct Devices {
+        std::unique_ptr<test::PetSimulator> pet;
+        std::unique_ptr<test::KbSimulator> kb;
+        std::unique_ptr<test::Tp3700Simulator> printer;
+        std::unique_ptr<QSerialPort> magnetic;
+    };
+    Devices startDevices(const QString& reader)
+    {
+        Devices d;
+        if (reader == QLatin1String("TW2000")) {
+            d.pet = petTerminal("TW2000");
+            return d;
+        }
+        setReader(qPrintable(reader));
+        if (reader == QLatin1String("KB101S"))
+            d.kb = std::make_unique<test::KbSimulator>(pty_->deviceEnd());
+        else if (reader == QLatin1String("TP3700"))
+            d.printer = std::make_unique<test::Tp3700Simulator>(pty_->deviceEnd());
+        return d;
+    }
+    // Waits until the terminal is ready for a card.
+    void waitReady(Devices& d, CardController* cards)
+    {
+        if (d.pet) {
+            QTRY_COMPARE(d.pet->commands, QList<QByteArray>{"C20"});
+            QTRY_COMPARE(cards->ackState, 0);
+        } else if (d.kb) {
+            QTRY_COMPARE(last(d.kb->commands), QByteArray("C14"));
+        } else if (d.printer) {
+            QTRY_VERIFY(d.printer->commands.size() >= 2);
+        } else {
+            d.magnetic = std::make_unique<QSerialPort>();
+            d.magnetic->setPortName(pty_->deviceEnd());
+            QVERIFY(d.magnetic->open(QIODevice::ReadWrite));
+        }
+    }
+    // A card of the customer number with its last line written on line 9 (a magnetic stripe
+    // carries the number only).
+    void insertCard(Devices& d, const char* number)
+    {
+        if (d.pet)
+            d.pet->insert(card(number, 0, 9));
+        else if (d.kb)
+            d.kb->insert(card(number, 0, 9));
+        else if (d.printer)
+            d.printer->insert({false, '1', 0, quint32(QByteArray(number).toUInt()), 9, 0, {}});
+        else {
+            d.magnetic->write(QByteArray(number) + "\r");
+            d.magnetic->flush();
+        }
+    }
+
 private slots:
     void init()
     {
@@ -158,7 +212,6 @@ private slots:
         test::addCustomer(*f_, "24680", "홍길동", {{"IssueCnt", 0}, {"BonusJanPay", 1000}});
         test::addCustomer(*f_, "680XY", "문자번호", {{"IssueCnt", 0}});
         test::refreshCursors(*Dm);
-        LastTransaction = {};
     }
 
     void cleanup()
@@ -365,6 +418,123 @@ private slots:
         QVERIFY(pet.printed[0].startsWith("C9110" + QByteArray(1, devices::US) + "21215" + cp949::encode(QStringLiteral(" 입금"))));
     }
 
+    // The line written on a card is the transaction just committed, with its own date, even when
+    // the grid stood on an earlier visit of another day; afterwards the grid stands on the new row.
+    void cardGetsTheCommittedTransaction_data()
+    {
+        QTest::addColumn<QString>("reader");
+        QTest::newRow("PET") << "TW2000";
+        QTest::newRow("KB101S") << "KB101S";
+        QTest::newRow("TP3700") << "TP3700";
+    }
+    void cardGetsTheCommittedTransaction()
+    {
+        QFETCH(QString, reader);
+        f_->sql("INSERT INTO Pay (Gjong, Gono, GDate, GMonth, GWeek, GTime, SalesCode, SumPay, DcPay, CashPay, CreditPay, "
+                "MiPay, UsePoint, BonusPoint, Bigo) VALUES ('판매', '24680', '2026-11-02', '2026-11', '월', '10:00', "
+                "'2026110200001', 1000, 0, 1000, 0, 0, 0, 0, '우유')");
+        f_->sql("UPDATE Gomast SET Incount = 1, LastDate = '2026-11-02', Outpay = 1000 WHERE Gono = '24680'");
+        test::refreshCursors(*Dm);
+        Devices d = startDevices(reader);
+        auto screen = open();
+        CardController* cards = screen->cardController();
+        waitReady(d, cards);
+        QVERIFY(Dm->DbGomast->locate(QStringLiteral("Gono"), QStringLiteral("24680")));
+        insertCard(d, "24680");
+        QTRY_VERIFY(cards->CardVerified);
+        QVERIFY(Dm->DbGomast->locate(QStringLiteral("Gono"), QStringLiteral("24680")));
+        QVERIFY(Dm->DbPay->locate(QStringLiteral("SalesCode"), QStringLiteral("2026110200001")));
+
+        sell(*screen);
+        QCOMPARE(f_->count("Pay"), 2);
+        QCOMPARE(Dm->DbGomast->text(QStringLiteral("Gono")), QStringLiteral("24680"));
+        QCOMPARE(Dm->DbPay->text(QStringLiteral("SalesCode")), QStringLiteral("2026121500001"));
+        const devices::CardEntry entry{QStringLiteral("1215"), QStringLiteral(" 판매"), 3000, 300, 1300};
+        if (d.pet) {
+            QTRY_VERIFY(!d.pet->printed.isEmpty() && d.pet->printed.last().startsWith("C91"));
+            QCOMPARE(devices::PetFrame(d.pet->printed.last()), devices::PetPrintEntry(10, entry));
+        } else if (d.kb) {
+            QTRY_COMPARE(d.kb->printed.size(), 1);
+            QCOMPARE(devices::STX + d.kb->printed.last() + devices::ETX, devices::KbPrintEntry(10, entry));
+        } else {
+            QTRY_COMPARE(d.printer->card.printed.size(), 1);
+            QVERIFY(d.printer->card.printed.last().contains(WansungToJohab(QStringLiteral(" 1215 판매"))));
+        }
+        QVERIFY(messages_->texts.isEmpty());
+    }
+
+    // A card of another customer read while a sale dialog is open does not move the sale: the
+    // sale is the customer's the dialog was opened for. A terminal gives that card back and says
+    // why in the device log; a card number from a reader waits until the dialog closes and then
+    // selects its customer.
+    void cardDuringAnOpenDialogKeepsTheSale_data()
+    {
+        QTest::addColumn<QString>("reader");
+        QTest::newRow("PET") << "TW2000";
+        QTest::newRow("KB101S") << "KB101S";
+        QTest::newRow("TP3700") << "TP3700";
+        QTest::newRow("magnetic") << "MST1222";
+    }
+    void cardDuringAnOpenDialogKeepsTheSale()
+    {
+        QFETCH(QString, reader);
+        Devices d = startDevices(reader);
+        auto screen = open();
+        CardController* cards = screen->cardController();
+        waitReady(d, cards);
+        QVERIFY(Dm->DbGomast->locate(QStringLiteral("Gono"), QStringLiteral("24680")));
+        const QString refusal = QStringLiteral("! 거래 입력 중에는 다른 고객의 카드를 받지 않습니다: 13579");
+        QString secondSaleFor;
+        bool typed = false;
+        whenModal("FrmSalesInPut", [&](QWidget* w) {
+            insertCard(d, "13579");
+            if (d.pet)
+                QTRY_COMPARE(last(d.pet->commands), QByteArray("C30"));
+            else if (d.kb)
+                QTRY_VERIFY(d.kb->commands.contains("C20"));
+            else if (d.printer)
+                QTRY_COMPARE(last(d.printer->commands), QByteArray("X"));
+            else
+                QTRY_VERIFY(log(*screen).contains(QStringLiteral("card held")));
+            if (!d.magnetic)
+                QTRY_VERIFY(log(*screen).contains(refusal));
+            QVERIFY(!cards->CardVerified);
+            QCOMPARE(Dm->DbGomast->text(QStringLiteral("Gono")), QStringLiteral("24680"));
+            if (d.magnetic)
+                whenModal("FrmSalesInPut", [&secondSaleFor](QWidget* next) {
+                    secondSaleFor = Dm->DbGomast->text(QStringLiteral("Gono"));
+                    test::esc(next);
+                });
+            test::retype(w, "edtbarcode", QStringLiteral("8801000000024"));
+            test::enter(w);
+            test::retype(w, "edtCashPay", QStringLiteral("3000"));
+            test::enter(w);
+            typed = true;
+            QTest::keyClick(w->focusWidget(), Qt::Key_F9);
+        });
+        QTest::mouseClick(child<QToolButton>(screen.get(), "btnSales"), Qt::LeftButton);
+        QVERIFY(typed);
+        QCOMPARE(test::customerField(*f_, "24680", "Outpay").toDouble(), 3000.0);
+        QCOMPARE(test::customerField(*f_, "13579", "Outpay").toDouble(), 0.0);
+        QCOMPARE(f_->count("Pay"), 1);
+        QSqlQuery row = f_->sql("SELECT Gono FROM Pay");
+        QVERIFY(row.next());
+        QCOMPARE(row.value(0).toString(), QStringLiteral("24680"));
+        QVERIFY(messages_->texts.isEmpty());
+        if (d.magnetic) {
+            QTRY_COMPARE(secondSaleFor, QStringLiteral("13579"));
+            return;
+        }
+        QCOMPARE(Dm->DbGomast->text(QStringLiteral("Gono")), QStringLiteral("24680"));
+        // Nothing was written onto the other customer's card.
+        QTest::qWait(300);
+        const QList<QByteArray> commands = d.pet ? d.pet->commands : d.kb ? d.kb->commands : d.printer->commands;
+        for (const QByteArray& c : commands)
+            QVERIFY2(!c.startsWith("C70") && !c.startsWith("C40") && !c.startsWith("C9") && !c.startsWith("C5")
+                         && !c.startsWith("I1") && !c.startsWith("P"),
+                     c.constData());
+    }
+
     void kbTerminalFallsSilentDuringTheWrite()
     {
         setReader("KB101S");
@@ -377,7 +547,9 @@ private slots:
         Dm->DbGomast->locate(QStringLiteral("Gono"), QStringLiteral("24680"));
         sell(*screen);
         QTRY_COMPARE(messages_->texts, QStringList{QStringLiteral("카드 단말기가 응답하지 않습니다.")});
-        QCOMPARE(last(kb.commands).left(3), QByteArray("C40"));
+        // The write went out unanswered; the terminal was told to wait for a card again.
+        QTRY_COMPARE(last(kb.commands), QByteArray("C14"));
+        QCOMPARE(kb.commands[kb.commands.size() - 2].left(3), QByteArray("C40"));
         QCOMPARE(f_->count("Pay"), 1);
         // Answering again, the terminal gets the next card.
         kb.silent = false;
@@ -432,7 +604,7 @@ private slots:
             QTRY_COMPARE(messages_->texts, QStringList{text});
             QVERIFY(!screen->cardController()->CardVerified);
         }
-        if (fault < 2) // the terminal is reset
+        if (fault < 3) // the terminal is reset
             QTRY_COMPARE(last(pet.commands), QByteArray("C00"));
         // The sale itself goes on.
         sell(*screen);
@@ -641,7 +813,7 @@ private slots:
         // A proper card afterwards is read as such.
         QCoreApplication::processEvents();
         if (reader == QLatin1String("KB101S")) {
-            cards->UpdateCardAfterTransaction(); // a card the noise made verified goes back
+            cards->UpdateCardAfterTransaction(std::nullopt); // a card the noise made verified goes back
             cards->readAgain();
             QCOMPARE(cards->CardStep, 0);
             port->feed("\x02P3000" + card("24680", 0, 3).record() + "\x03");
@@ -670,6 +842,48 @@ private slots:
         QVERIFY(!cards->NewCard);
         QCOMPARE(cards->cardNumber, QStringLiteral("24680"));
         QCOMPARE(cards->CardLine, 4);
+    }
+
+    // A terminal that stops answering is reset: the next frame after the time-out is the reset
+    // (C00 for the PET terminal, C14 for the KB101S), and the message is said once.
+    void resetFollowsATimeout_data()
+    {
+        QTest::addColumn<QString>("reader");
+        QTest::addColumn<QByteArray>("reset");
+        QTest::newRow("PET") << "TW2000" << devices::PetReset();
+        QTest::newRow("KB101S") << "KB101S" << devices::KbWaitCard();
+    }
+    void resetFollowsATimeout()
+    {
+        QFETCH(QString, reader);
+        QFETCH(QByteArray, reset);
+        test::setSetup(*f_, "Reader", reader);
+        test::setSetup(*f_, "Port", "COM1");
+        FedPort* port = nullptr;
+        CardController::setPortFactory([&port] { return port = new FedPort; });
+        auto screen = open();
+        QVERIFY(port);
+        CardController* cards = screen->cardController();
+        if (reader == QLatin1String("TW2000")) {
+            // The intake command waits for its acknowledgement, which never comes.
+            QCOMPARE(port->written, devices::PetIntake());
+        } else {
+            QCOMPARE(port->written, devices::PetReset());
+            port->feed("\x02P3000" + card("24680", 0, 3).record() + "\x03");
+            port->feed("\x02P1000\x03");
+            QVERIFY(cards->CardVerified);
+            // The write of a sale goes out and is never answered.
+            cards->UpdateCardAfterTransaction(
+                CommittedTransaction{"2026121500001", "24680", "2026-12-15", QStringLiteral("판매"), 3000, 300});
+            QVERIFY(port->written.endsWith(devices::KbWrite("24680", 0, 4)));
+        }
+        const QByteArray before = port->written;
+        QTRY_COMPARE(messages_->texts, QStringList{QStringLiteral("카드 단말기가 응답하지 않습니다.")});
+        QCOMPARE(port->written.mid(before.size()), reset);
+        // An unanswered reset is not answered by another, nor said again.
+        QTest::qWait(1500);
+        QCOMPARE(port->written.mid(before.size()), reset);
+        QCOMPARE(messages_->texts.size(), 1);
     }
 
     void printerWithoutPortSays()

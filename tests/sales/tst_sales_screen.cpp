@@ -62,7 +62,8 @@ private:
         figures.cash = cash;
         figures.card = card;
         figures.receivable = total - cash - card;
-        const QString code = CommitSale(*Dm, today_, figures);
+        const QString code =
+            CommitSale(*Dm, {Dm->DbGomast->text(QStringLiteral("Gono")), today_, ReadCart(Dm->database), figures}).code;
         f_->sql("DELETE FROM SalesTmp");
         Dm->DbSalesTemp->refresh();
         return code;
@@ -257,8 +258,8 @@ private slots:
         QCOMPARE(f_->count("Yeyak"), 1);
 
         // The operations refuse it themselves.
-        QVERIFY_THROWS_EXCEPTION(StoreError, DeleteCustomer(*Dm, level::Restricted));
-        QVERIFY_THROWS_EXCEPTION(StoreError, ReverseTransaction(*Dm, level::Restricted));
+        QVERIFY_THROWS_EXCEPTION(StoreError, DeleteCustomer(*Dm, Dm->DbGomast->text(QStringLiteral("Gono")), level::Restricted));
+        QVERIFY_THROWS_EXCEPTION(StoreError, ReverseTransaction(*Dm, Dm->DbPay->currentKey(), level::Restricted));
         QCOMPARE(f_->count("Gomast"), 3);
         QCOMPARE(f_->count("Pay"), 1);
     }
@@ -268,7 +269,7 @@ private slots:
         goTo("000001");
         sell({{"A001", "우유", 2, 1000}, {"A002", "빵", 1, 2000}}, 1000);
         goTo("000001");
-        CommitReceivablePayment(*Dm, "2026-12-16", 3000, 0, 0, QStringLiteral("완납"), QString());
+        CommitReceivablePayment(*Dm, {QStringLiteral("000001"), "2026-12-16", 3000, 0, 0, QStringLiteral("완납"), QString()});
         goTo("000001");
 
         TFrmSales screen;

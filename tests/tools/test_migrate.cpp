@@ -157,13 +157,14 @@ void fillShop(StoreFixture& f)
     sale.cash = 1237;
     sale.card = 2000;
     sale.receivable = 1232;
-    CommitSale(dm, "2026-03-02", sale);
+    const QString gono = dm.DbGomast->text("Gono");
+    CommitSale(dm, {gono, "2026-03-02", ReadCart(dm.database), sale});
     cart({{"B2", 1, 2000}});
     SaleFigures back;
     back.total = back.cash = 2000;
-    CommitReturn(dm, "2026-03-03", back);
+    CommitReturn(dm, {gono, "2026-03-03", ReadCart(dm.database), back});
     store::exec(dm.database, "DELETE FROM SalesTmp");
-    CommitReceivablePayment(dm, "2026-03-04", 1000, 0, 0, "입금", "");
+    CommitReceivablePayment(dm, {gono, "2026-03-04", 1000, 0, 0, "입금", ""});
 }
 
 } // namespace

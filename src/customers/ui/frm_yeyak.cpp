@@ -180,7 +180,7 @@ bool DeleteConsultation(QWidget* owner)
     TableCursor& consultations = *Dm->DbYeyak;
     if (consultations.isEmpty())
         return false;
-    if (CurrentUserLevel == level::Restricted || CurrentUserLevel == level::Denied) {
+    if (!MayDelete(CurrentUserLevel)) {
         ShowMessage(owner, QStringLiteral("사용할 권한이 없습니다.\r\r상담 내역 삭제는 허용되지 않습니다."));
         return false;
     }

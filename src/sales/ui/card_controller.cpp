@@ -17,8 +17,11 @@
 #include "text/text_utils.h"
 #include "widgets/messages.h"
 
+#include <QSqlQuery>
 #include <QTimer>
 #include <QWidget>
+
+#include <utility>
 
 namespace kelda::ui {
 
@@ -46,7 +49,27 @@ constexpr int kLongestAnswer = 512;
 
 QString hex(const QByteArray& bytes) { return QString::fromLatin1(bytes.toHex(' ')); }
 
-QString gono() { return Dm->DbGomast->text(QStringLiteral("Gono")); }
+// The row of a card's customer as the store holds it now.
+struct CardCustomer {
+    bool found = false;
+    QString name;
+    int issues = 0;
+    double balance = 0;
+};
+
+CardCustomer customerRow(const QString& gono)
+{
+    CardCustomer c;
+    if (gono.isEmpty())
+        return c;
+    QSqlQuery q = store::exec(Dm->database,
+                              QStringLiteral("SELECT gName, IssueCnt, BonusJanPay FROM Gomast WHERE Gono = ? "
+                                             "ORDER BY Num LIMIT 1"),
+                              {gono});
+    if (q.next())
+        c = {true, q.value(0).toString().trimmed(), q.value(1).toInt(), q.value(2).toDouble()};
+    return c;
+}
 
 // The texts of the card printer's error letters.
 QString printerErrorText(const QString& letter)
@@ -225,6 +248,18 @@ void CardController::noAnswer()
     ackState = 0;
     CardStep = 0;
     clearFlags();
+    if (resetting_) {
+        // The reset itself went unanswered: said once already; "읽기" tries again.
+        resetting_ = false;
+        return;
+    }
+    // The terminal is left where it stopped: the reset puts it back to waiting for a card.
+    if (kind_ == Kind::Pet) {
+        resetting_ = true;
+        petSend(PetReset());
+    } else if (kind_ == Kind::Kb) {
+        send(KbWaitCard());
+    }
     message(QStringLiteral("카드 단말기가 응답하지 않습니다."));
 }
 
@@ -232,7 +267,7 @@ void CardController::clearFlags()
 {
     CardVerified = false;
     NewCard = false;
-    LastTransaction.Pending = false;
+    committed_.reset();
 }
 
 void CardController::received()
@@ -280,6 +315,13 @@ bool CardController::enterPressed()
 
 void CardController::resolveCardNumber()
 {
+    if (dialogCustomer_) {
+        // The open dialog's transaction stays its customer's: the card waits for it to close.
+        heldCard_ = CardNumberBuffer;
+        CardNumberBuffer.clear();
+        log(QStringLiteral("card held until the dialog closes"));
+        return;
+    }
     const int start = int(settings::setupNumber(QStringLiteral("ReadStart")));
     const int length = int(settings::setupNumber(QStringLiteral("ReadEnd")));
     CardNumberBuffer = CardNumberBuffer.mid(std::max(start, 1) - 1, std::max(length, 0));
@@ -300,53 +342,106 @@ bool CardController::locateCustomer(const QString& number)
     return !number.isEmpty() && Dm->DbGomast->locate(QStringLiteral("Gono"), number);
 }
 
-int CardController::customerIssueCount() const
+CardController::Owner CardController::cardOwner(const QString& number)
 {
-    return Dm->DbGomast->integer(QStringLiteral("IssueCnt"));
+    if (!dialogCustomer_)
+        return locateCustomer(number) ? Owner::Known : Owner::Unknown;
+    // A transaction dialog is open: the card is its customer's, or it is refused; whoever is
+    // current stays current.
+    if (number.isEmpty())
+        return Owner::Unknown;
+    if (number == *dialogCustomer_)
+        return Owner::Known;
+    try {
+        if (!customerRow(number).found)
+            return Owner::Unknown;
+    } catch (const StoreError& e) {
+        log(QStringLiteral("! ") + e.message());
+    }
+    log(QStringLiteral("! 거래 입력 중에는 다른 고객의 카드를 받지 않습니다: ") + number);
+    return Owner::Refused;
 }
 
-bool CardController::raiseIssueCount()
+int CardController::issueCount(const QString& gono) const
 {
-    TableCursor& customers = *Dm->DbGomast;
     try {
-        customers.edit();
-        customers.setValue(QStringLiteral("IssueCnt"), customers.integer(QStringLiteral("IssueCnt")) + 1);
-        customers.post();
-        return true;
-    } catch (const StoreError& e) {
-        customers.cancel();
-        ShowError(screen_.window, e.message());
-        return false;
+        return customerRow(gono).issues;
+    } catch (const StoreError&) {
+        return 0;
     }
 }
 
-// What the card gets printed after a transaction: the transaction row's day, its kind and
-// figures, and the customer's balance of points as it stands now.
-CardEntry CardController::currentEntry() const
+bool CardController::raiseIssueCount(const QString& gono)
 {
-    Dm->DbGomast->refresh();
-    QDate day = QDate::fromString(Dm->DbPay->text(QStringLiteral("GDate")), QStringLiteral("yyyy-MM-dd"));
-    if (!day.isValid())
-        day = Today();
-    return {day.toString(QStringLiteral("MMdd")), LastTransaction.KindText, LastTransaction.Amount, LastTransaction.Points,
-            Dm->DbGomast->number(QStringLiteral("BonusJanPay"))};
+    try {
+        store::exec(Dm->database,
+                    QStringLiteral("UPDATE Gomast SET IssueCnt = COALESCE(IssueCnt, 0) + 1 WHERE Num = "
+                                   "(SELECT Num FROM Gomast WHERE Gono = ? ORDER BY Num LIMIT 1)"),
+                    {gono});
+    } catch (const StoreError& e) {
+        ShowError(screen_.window, e.message());
+        return false;
+    }
+    if (Dm->DbGomast->state() == TableCursor::State::Browse)
+        Dm->DbGomast->refresh();
+    return true;
 }
 
-CardHeader CardController::currentHeader() const
+// What the card gets printed after a transaction: the committed transaction's day, kind and
+// figures, and its customer's balance of points as it stands now.
+CardEntry CardController::committedEntry()
 {
-    return {cardNumber, customerIssueCount(), Dm->DbGomast->text(QStringLiteral("gName")).trimmed(),
-            settings::setupText(QStringLiteral("Title"))};
+    const QDate day = QDate::fromString(committed_->date, QStringLiteral("yyyy-MM-dd"));
+    double balance = 0;
+    try {
+        balance = customerRow(committed_->gono).balance;
+    } catch (const StoreError& e) {
+        log(QStringLiteral("! ") + e.message());
+    }
+    return {day.toString(QStringLiteral("MMdd")), committed_->kindText(), committed_->amount, committed_->points, balance};
+}
+
+CardHeader CardController::committedHeader()
+{
+    QString name;
+    try {
+        name = customerRow(committed_->gono).name;
+    } catch (const StoreError& e) {
+        log(QStringLiteral("! ") + e.message());
+    }
+    return {cardNumber, issueCount(committed_->gono), name, settings::setupText(QStringLiteral("Title"))};
 }
 
 // --- After a transaction -------------------------------------------------------------------
 
-void CardController::UpdateCardAfterTransaction()
+void CardController::transactionDialogOpened(const QString& gono)
+{
+    dialogCustomer_ = gono;
+}
+
+void CardController::UpdateCardAfterTransaction(const std::optional<CommittedTransaction>& committed)
+{
+    dialogCustomer_.reset();
+    writeCommitted(committed);
+    if (!heldCard_.isEmpty()) {
+        // A card read while the dialog was open selects its customer now, once this dialog's
+        // work is done.
+        QTimer::singleShot(0, this, [this] {
+            if (heldCard_.isEmpty() || dialogCustomer_)
+                return;
+            CardNumberBuffer = std::exchange(heldCard_, QString());
+            resolveCardNumber();
+        });
+    }
+}
+
+void CardController::writeCommitted(const std::optional<CommittedTransaction>& committed)
 {
     if (kind_ != Kind::Pet && kind_ != Kind::Kb && kind_ != Kind::Printer)
         return;
     if (!CardVerified)
         return;
-    if (!LastTransaction.Pending) {
+    if (!committed) {
         // The dialog was cancelled: nothing to write, the card goes back.
         log(QStringLiteral("nothing to write"));
         if (kind_ == Kind::Pet)
@@ -358,6 +453,7 @@ void CardController::UpdateCardAfterTransaction()
         clearFlags();
         return;
     }
+    committed_ = committed;
     if (kind_ == Kind::Pet)
         petUpdate();
     else if (kind_ == Kind::Kb)
@@ -447,6 +543,7 @@ void CardController::petAnswer(const QByteArray& answer)
         // Only the acknowledgement is timed: the answer to the intake command may wait for
         // a card to be put in.
         answerTimer_->stop();
+        resetting_ = false;
         if (answer.size() == 1 && answer.front() == ACK) {
             ackState = 2;
             send(QByteArray(1, ENQ));
@@ -516,13 +613,19 @@ void CardController::petRead(const QByteArray& answer)
         cardNumber = QString::fromLatin1(answer.mid(7, 5));
         cardIssueCount = answer.mid(12, 2).toInt();
         CardLine = answer.mid(14, 2).toInt() + 1;
-        known = locateCustomer(cardNumber);
+        const Owner owner = cardOwner(cardNumber);
+        if (owner == Owner::Refused) {
+            petSend(PetEject());
+            CardVerified = false;
+            return;
+        }
+        known = owner == Owner::Known;
     }
     if (!known) {
         NewCard = true;
         PrintLine = 1;
         CardVerified = true;
-        LastTransaction.Pending = false;
+        committed_.reset();
         log(QStringLiteral("blank card"));
         return;
     }
@@ -530,7 +633,7 @@ void CardController::petRead(const QByteArray& answer)
         petSend(PetEject());
         CardVerified = false;
         message(kNewCardPlease);
-    } else if (cardIssueCount < customerIssueCount()) {
+    } else if (cardIssueCount < issueCount(cardNumber)) {
         petSend(PetEject());
         CardVerified = false;
         message(kReissued);
@@ -538,7 +641,7 @@ void CardController::petRead(const QByteArray& answer)
         CardVerified = true;
         NewCard = false;
         PrintLine = 6;
-        LastTransaction.Pending = false;
+        committed_.reset();
         log(QStringLiteral("card ") + cardNumber);
     }
 }
@@ -546,23 +649,24 @@ void CardController::petRead(const QByteArray& answer)
 void CardController::petUpdate()
 {
     CardVerified = false;
+    const QString gono = committed_->gono;
     if (NewCard) {
-        if (!raiseIssueCount()) {
+        if (!raiseIssueCount(gono)) {
             clearFlags();
             return;
         }
         CardLine = 5;
-        cardNumber = gono();
-    } else if (cardNumber != gono()) {
+        cardNumber = gono;
+    } else if (cardNumber != gono) {
         petSend(PetEject());
         clearFlags();
         message(kOtherNumber);
         return;
     }
-    header_ = currentHeader();
-    entry_ = currentEntry();
+    header_ = committedHeader();
+    entry_ = committedEntry();
     CardStep = 5;
-    petSend(PetWrite("1", cardNumber, customerIssueCount(), CardLine));
+    petSend(PetWrite("1", cardNumber, header_.issueCount, CardLine));
 }
 
 void CardController::petPrintNext()
@@ -615,7 +719,7 @@ void CardController::kbAnswer(const QByteArray& answer)
             if (answer == QByteArray("\002P6002\003")) {
                 NewCard = true;
                 CardVerified = true;
-                LastTransaction.Pending = false;
+                committed_.reset();
                 kbCardData_.clear();
             } else {
                 NewCard = false;
@@ -665,11 +769,17 @@ void CardController::kbCardRead()
     cardIssueCount = kbCardData_.mid(6, 2).toInt();
     CardLine = kbCardData_.mid(8, 2).toInt() + 1;
     QString refusal;
-    if (!locateCustomer(cardNumber))
+    const Owner owner = cardOwner(cardNumber);
+    if (owner == Owner::Refused) {
+        CardVerified = false;
+        kbGiveBack();
+        return;
+    }
+    if (owner == Owner::Unknown)
         refusal = QStringLiteral("고객이 등록되어 있지 않은 카드입니다.");
     else if (CardLine >= 26)
         refusal = kNewCardPlease;
-    else if (cardIssueCount < customerIssueCount())
+    else if (cardIssueCount < issueCount(cardNumber))
         refusal = kReissued;
     if (!refusal.isEmpty()) {
         CardVerified = false;
@@ -678,7 +788,7 @@ void CardController::kbCardRead()
         return;
     }
     CardVerified = true;
-    LastTransaction.Pending = false;
+    committed_.reset();
     log(QStringLiteral("card ") + cardNumber);
 }
 
@@ -686,15 +796,16 @@ void CardController::kbUpdate()
 {
     CardVerified = false;
     PrintLine = 1;
+    const QString gono = committed_->gono;
     if (NewCard) {
-        if (!raiseIssueCount()) {
+        if (!raiseIssueCount(gono)) {
             clearFlags();
             return;
         }
         CardLine = 5;
-        cardNumber = gono();
+        cardNumber = gono;
         CardStep = 1;
-    } else if (cardNumber != gono()) {
+    } else if (cardNumber != gono) {
         clearFlags();
         kbGiveBack();
         message(kOtherNumber);
@@ -702,11 +813,11 @@ void CardController::kbUpdate()
     } else {
         CardStep = 4;
     }
-    header_ = currentHeader();
-    entry_ = currentEntry();
+    header_ = committedHeader();
+    entry_ = committedEntry();
     NewCard = false;
-    LastTransaction.Pending = false;
-    send(KbWrite(cardNumber, customerIssueCount(), CardLine));
+    committed_.reset();
+    send(KbWrite(cardNumber, header_.issueCount, CardLine));
     answerTimer_->start(answerTimeout());
 }
 
@@ -774,7 +885,7 @@ void CardController::printerEvent(int code, const QVariant& value)
         if (id == 1) {
             NewCard = true;
             CardVerified = true;
-            LastTransaction.Pending = false;
+            committed_.reset();
             bringToFront();
         } else {
             printerGiveBack();
@@ -788,15 +899,19 @@ void CardController::printerEvent(int code, const QVariant& value)
         bringToFront();
         CardVerified = true;
         NewCard = false;
-        LastTransaction.Pending = false;
+        committed_.reset();
         cardNumber = QStringLiteral("%1").arg(card.cardNumber, 5, 10, QLatin1Char('0'));
         cardIssueCount = card.issueDigit;
         CardLine = std::max(card.line + 1, 6);
-        if (!locateCustomer(cardNumber)) {
+        const Owner owner = cardOwner(cardNumber);
+        if (owner == Owner::Refused) {
+            CardVerified = false;
+            printerGiveBack();
+        } else if (owner == Owner::Unknown) {
             CardVerified = false;
             printerGiveBack();
             message(QStringLiteral("고객번호[%1]을 찾을 수 없습니다.").arg(cardNumber));
-        } else if (customerIssueCount() % 10 != card.issueDigit) {
+        } else if (issueCount(cardNumber) % 10 != card.issueDigit) {
             CardVerified = false;
             printerGiveBack();
             message(kReissued);
@@ -837,27 +952,28 @@ void CardController::printerGiveBack()
 
 void CardController::printerUpdate()
 {
-    entry_ = currentEntry();
+    entry_ = committedEntry();
+    const QString gono = committed_->gono;
     if (NewCard) {
-        if (!raiseIssueCount()) {
+        if (!raiseIssueCount(gono)) {
             clearFlags();
             return;
         }
-        const int issues = customerIssueCount();
+        const int issues = issueCount(gono);
         const QByteArray rule(49, '=');
         IssueRecord issue;
         issue.kind = 1;
         issue.issueDigit = quint8(issues % 10);
-        issue.cardNumber = gono().toUInt();
+        issue.cardNumber = gono.toUInt();
         issue.amount = quint32(std::max(0.0, entry_.balance));
         issue.headers = {cp949::encode(QStringLiteral("회원번호: %1                       ( %2 )")
-                                           .arg(gono().toInt(), 5, 10, QLatin1Char('0'))
+                                           .arg(gono.toInt(), 5, 10, QLatin1Char('0'))
                                            .arg(issues)),
-                         cp949::encode(QStringLiteral("회원성명: ") + Dm->DbGomast->text(QStringLiteral("gName")).trimmed()),
+                         cp949::encode(QStringLiteral("회원성명: ") + committedHeader().name),
                          cp949::encode(settings::setupText(QStringLiteral("Title"))), rule,
                          cp949::encode(QStringLiteral(" 월일 구분      금 액         적 립        누계")), rule};
         log(QStringLiteral("IssueCard %1").arg(printer_->IssueCard(issue)));
-    } else if (cardNumber.toInt() != gono().toInt()) {
+    } else if (cardNumber.toInt() != gono.toInt()) {
         printerGiveBack();
         message(kOtherNumber);
     } else {

@@ -4,6 +4,7 @@
 // the rewritable-card terminals (PET "TW2000"/"ZP2000", "KB101S", the "TP3700" printer) that
 // read a card when it is inserted and write each transaction onto it afterwards.
 #include "devices/card_frames.h"
+#include "sales/transactions.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -11,6 +12,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QTimer;
 class QWidget;
@@ -47,7 +49,14 @@ public:
     void CardNumberInput(const QString& text);
     // Enter in those lists: true when it ended a card number, false when the buffer was empty.
     bool enterPressed();
-    void UpdateCardAfterTransaction();
+    // A transaction dialog for this customer opens. Until UpdateCardAfterTransaction no card
+    // changes whose transaction it is: a card number read meanwhile waits for the dialog to
+    // close, and a terminal's card of another customer is given back (said in the device log).
+    void transactionDialogOpened(const QString& gono);
+    // After a transaction dialog closed: what it committed is written onto a verified card;
+    // nothing (the dialog was cancelled) gives the card back. A card number held meanwhile is
+    // served then.
+    void UpdateCardAfterTransaction(const std::optional<CommittedTransaction>& committed);
     void readAgain(); // "읽기"
     void giveBack();  // "배출"
 
@@ -72,8 +81,8 @@ private:
     void noAnswer();
     void bringToFront();
     static QString sellerTelephone();
-    devices::CardEntry currentEntry() const;
-    devices::CardHeader currentHeader() const;
+    devices::CardEntry committedEntry();
+    devices::CardHeader committedHeader();
     void send(const QByteArray& bytes);
     void log(const QString& line);
     void message(const QString& text);
@@ -83,8 +92,12 @@ private:
     void portLost(const QString& reason);
     void resolveCardNumber();
     bool locateCustomer(const QString& number);
-    int customerIssueCount() const;
-    bool raiseIssueCount();
+    // Whose a card read by a terminal is: with no dialog open its customer becomes current.
+    enum class Owner { Known, Unknown, Refused };
+    Owner cardOwner(const QString& number);
+    int issueCount(const QString& gono) const;
+    bool raiseIssueCount(const QString& gono);
+    void writeCommitted(const std::optional<CommittedTransaction>& committed);
 
     // PET terminal
     void petSend(const QByteArray& frame);
@@ -129,6 +142,14 @@ private:
     devices::CardPrinter* printer_ = nullptr;
     bool printerOpen_ = false;
     bool printerRefused_ = false;
+    // The reset after a terminal stopped answering is under way (PET).
+    bool resetting_ = false;
+    // The transaction being written onto the card.
+    std::optional<CommittedTransaction> committed_;
+    // The customer of the transaction dialog that is open, if one is.
+    std::optional<QString> dialogCustomer_;
+    // A card number read while the dialog was open.
+    QString heldCard_;
 };
 
 } // namespace kelda::ui

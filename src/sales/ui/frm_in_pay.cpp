@@ -27,8 +27,6 @@ namespace kelda::ui {
 namespace {
 
 const QString kMoneyFormat = QStringLiteral(",0.;-,0.");
-// Beyond a trillion won a double no longer adds up whole won reliably in the totals.
-constexpr double kMaxAmount = 1e12;
 
 QLineEdit* readOnlyEdit(QWidget* parent, const char* name)
 {
@@ -133,6 +131,8 @@ void TFrmInPay::loadCustomer()
     const TableCursor* customer = Dm ? Dm->DbGomast : nullptr;
     if (!customer || customer->isEmpty())
         return;
+    // The payment is this customer's, whatever becomes current on the screen meanwhile.
+    gono_ = customer->text(QStringLiteral("Gono"));
     dbName_->setText(customer->text(QStringLiteral("gName")));
     dbMiPay_->setText(FormatFloat(QStringLiteral(",0;-,0"), customer->number(QStringLiteral("MiPay"))));
     dbBonus_->setText(FormatFloat(QStringLiteral(",0;-,0"), customer->number(QStringLiteral("BonusJanPay"))));
@@ -162,8 +162,8 @@ void TFrmInPay::confirm()
             a.edit->setFocus();
             return;
         }
-        if (std::fabs(*v) > kMaxAmount) {
-            ShowMessage(this, a.label + QStringLiteral(" 금액이 너무 큽니다.\r\r1,000,000,000,000원 이하로 입력하십시오."));
+        if (AmountTooLarge(*v)) {
+            ShowMessage(this, a.label + QStringLiteral(" ") + AmountTooLargeMessage());
             a.edit->setFocus();
             return;
         }
@@ -188,7 +188,8 @@ void TFrmInPay::confirm()
         return;
     }
     try {
-        CommitReceivablePayment(*Dm, edtGdate_->dateText(), cash, card, points, edtBigo_->text(), cardCompany());
+        committed_ = CommitReceivablePayment(
+            *Dm, {gono_, edtGdate_->dateText(), cash, card, points, edtBigo_->text(), cardCompany()});
     } catch (const StoreError& e) {
         ShowError(this, e.message());
         return;

@@ -1,7 +1,11 @@
 #pragma once
 // "입금": the current customer pays against the open receivable in cash, by card and with
 // bonus points; confirming writes one receivable payment.
+#include "sales/transactions.h"
+
 #include <QDialog>
+
+#include <optional>
 
 class QComboBox;
 class QLineEdit;
@@ -24,6 +28,10 @@ public:
 
     // The card company as stored: the chosen item, empty while none is chosen.
     QString cardCompany() const;
+    // The customer the dialog was opened for.
+    const QString& gono() const { return gono_; }
+    // What "확인" wrote; nothing before, or when the dialog was cancelled.
+    const std::optional<CommittedTransaction>& committed() const { return committed_; }
 
 private:
     void loadCustomer();
@@ -37,6 +45,8 @@ private:
     MoneyEdit* edtCashPay_;
     MoneyEdit* edtBpoint_;
     QLineEdit* edtBigo_;
+    QString gono_;
+    std::optional<CommittedTransaction> committed_;
 };
 
 } // namespace kelda::ui

@@ -49,7 +49,7 @@ constexpr int kTopHeight = 294;
 
 bool restricted()
 {
-    return CurrentUserLevel == level::Restricted || CurrentUserLevel == level::Denied;
+    return !MayDelete(CurrentUserLevel);
 }
 
 } // namespace
@@ -471,12 +471,12 @@ void TFrmSales::deleteIn(DbGrid* grid)
         if (grid == customers_ && hasCustomers()) {
             if (!AskYesNo(this, QStringLiteral("선택된 고객을 삭제합니다.\r\r삭제 할까요?")))
                 return;
-            DeleteCustomer(*Dm, CurrentUserLevel);
+            DeleteCustomer(*Dm, Dm->DbGomast->text(QStringLiteral("Gono")), CurrentUserLevel);
             updateCount();
         } else if (grid == transactions_ && !Dm->DbPay->isEmpty()) {
             if (!AskYesNo(this, QStringLiteral("선택한 판매 내역을 삭제합니다.\r\r삭제 할까요?")))
                 return;
-            ReverseTransaction(*Dm, CurrentUserLevel);
+            ReverseTransaction(*Dm, Dm->DbPay->currentKey(), CurrentUserLevel);
         } else if (grid == consultations_ && !Dm->DbYeyak->isEmpty()) {
             DeleteConsultation(this);
         }
@@ -495,28 +495,43 @@ void TFrmSales::sell()
 {
     if (!hasCustomers())
         return;
+    cards_->transactionDialogOpened(Dm->DbGomast->text(QStringLiteral("Gono")));
     BirthdayReminder(this);
     TFrmSalesInPut dialog(this);
     dialog.exec();
-    cards_->UpdateCardAfterTransaction();
+    afterTransaction(dialog.committed());
 }
 
 void TFrmSales::giveGifts()
 {
     if (!hasCustomers())
         return;
+    cards_->transactionDialogOpened(Dm->DbGomast->text(QStringLiteral("Gono")));
     TFrmSaun dialog(this);
     dialog.exec();
-    cards_->UpdateCardAfterTransaction();
+    afterTransaction(dialog.committed());
 }
 
 void TFrmSales::takePayment()
 {
     if (!hasCustomers())
         return;
+    cards_->transactionDialogOpened(Dm->DbGomast->text(QStringLiteral("Gono")));
     TFrmInPay dialog(this);
     dialog.exec();
-    cards_->UpdateCardAfterTransaction();
+    afterTransaction(dialog.committed());
+}
+
+void TFrmSales::afterTransaction(const std::optional<CommittedTransaction>& committed)
+{
+    // The transactions grid stands on the row just written, the one the card gets.
+    if (committed) {
+        TableCursor* customers = Dm->DbGomast;
+        if (customers->text(QStringLiteral("Gono")) != committed->gono)
+            customers->locate(QStringLiteral("Gono"), committed->gono);
+        Dm->DbPay->locate(QStringLiteral("SalesCode"), committed->code);
+    }
+    cards_->UpdateCardAfterTransaction(committed);
 }
 
 void TFrmSales::newConsultation()

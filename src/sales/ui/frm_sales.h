@@ -9,6 +9,7 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -18,6 +19,7 @@ class QToolButton;
 
 namespace kelda {
 class SqlQuery;
+struct CommittedTransaction;
 }
 
 namespace kelda::ui {
@@ -73,6 +75,8 @@ protected:
 
 private:
     void activated();
+    // After a transaction dialog: the new row current, then the card devices.
+    void afterTransaction(const std::optional<CommittedTransaction>& committed);
     // The list the user works in: the one with the keyboard focus (the toolbar's buttons never
     // take it), else the one that had it last.
     DbGrid* gridInFocus() const;

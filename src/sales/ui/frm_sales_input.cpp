@@ -43,10 +43,6 @@ namespace {
 const QString kMoneyFormat = QStringLiteral(",0.;-,0.");
 const QString kRateFormat = QStringLiteral(",0.0;-,0.0");
 const QString kQuantityFormat = QStringLiteral(",0.##;-,0.##");
-// Beyond a trillion won a double no longer adds up whole won reliably in the totals.
-constexpr double kMaxAmount = 1e12;
-
-const QString kTooLarge = QStringLiteral("금액이 너무 큽니다.\r\r1,000,000,000,000원 이하로 입력하십시오.");
 const QString kUnknownBarcode = QStringLiteral("등록된 상품이 없습니다.\r\r 상품을 등록하시겠습니까??");
 
 // The line of the cart as the line fields hold it.
@@ -61,21 +57,14 @@ Line productLine(const stock::ProductInfo& p)
     return {p.sangCode, p.barCode, p.sangName, p.inPay, p.danga, 1, p.dcRate, p.danga * p.dcRate / 100, p.danga};
 }
 
-bool tooLarge(const Line& l)
+SaleLine saleLine(const Line& l)
 {
-    return std::fabs(l.su * l.danga) > kMaxAmount || std::fabs(l.dcPay) > kMaxAmount
-        || std::fabs(l.sumPay) > kMaxAmount;
+    return {l.sangCode, l.barCode, l.sangName, l.inPay, l.danga, l.su, l.dcPay, l.sumPay};
 }
 
-// The payment split: whatever card and points leave of the total after discount is cash, and
-// whatever cash leaves of that is the receivable.
-double cashRest(double total, double discount, double card, double points)
+bool tooLarge(const Line& l)
 {
-    return total - discount - card - points;
-}
-double receivableRest(double total, double discount, double card, double points, double cash)
-{
-    return cashRest(total, discount, card, points) - cash;
+    return LineTooLarge(saleLine(l));
 }
 
 MoneyEdit* numberBox(QWidget* parent, const char* name, const QString& format)
@@ -203,8 +192,10 @@ TFrmSalesInPut::TFrmSalesInPut(QWidget* parent) : QDialog(parent)
     connect(btnOk_, &QPushButton::clicked, this, &TFrmSalesInPut::confirm);
     connect(btnCancel_, &QPushButton::clicked, this, &QDialog::reject);
 
+    // The sale is this customer's, whatever becomes current on the screen meanwhile.
     const TableCursor* customer = Dm->DbGomast;
     if (!customer->isEmpty()) {
+        gono_ = customer->text(QStringLiteral("Gono"));
         dbName_->setText(customer->text(QStringLiteral("gName")));
         dbBonus_->setText(FormatFloat(QStringLiteral(",0;-,0"), customer->number(QStringLiteral("BonusJanPay"))));
     }
@@ -441,7 +432,7 @@ void TFrmSalesInPut::barcodeEntered()
         return;
     }
     if (tooLarge(*line)) {
-        ShowMessage(this, kTooLarge);
+        ShowMessage(this, AmountTooLargeMessage());
         return;
     }
     TableCursor* cart = Dm->DbSalesTemp;
@@ -534,7 +525,7 @@ void TFrmSalesInPut::addLine()
     }
     const Line l{edtSangCode_->text(), edtbarcode_->text(), edtSangName_->text(), v[0], v[1], v[2], v[3], v[4], v[5]};
     if (tooLarge(l)) {
-        ShowMessage(this, kTooLarge);
+        ShowMessage(this, AmountTooLargeMessage());
         return;
     }
     TableCursor* cart = Dm->DbSalesTemp;
@@ -633,7 +624,7 @@ void TFrmSalesInPut::splitPayment()
     updateCardCompany();
     if (!total || !discount || !card || !points)
         return;
-    edtCashPay_->setValue(cashRest(*total, *discount, *card, *points));
+    edtCashPay_->setValue(CashRest(*total, *discount, *card, *points));
     receivableFromCash();
 }
 
@@ -643,7 +634,7 @@ void TFrmSalesInPut::receivableFromCash()
                                 card = edtCardPay_->value(), points = edtUsePay_->value(), cash = edtCashPay_->value();
     if (!total || !discount || !card || !points || !cash)
         return;
-    edtMiPay_->setValue(receivableRest(*total, *discount, *card, *points, *cash));
+    edtMiPay_->setValue(ReceivableRest(*total, *discount, *card, *points, *cash));
 }
 
 void TFrmSalesInPut::discountTotalEntered()
@@ -713,37 +704,40 @@ void TFrmSalesInPut::confirm()
             a.edit->setFocus();
             return;
         }
-        if (std::fabs(*v) > kMaxAmount) {
-            ShowMessage(this, kTooLarge);
+        if (AmountTooLarge(*v)) {
+            ShowMessage(this, AmountTooLargeMessage());
             a.edit->setFocus();
             return;
         }
         a.value = *v;
     }
-    SaleFigures figures;
+    kelda::Sale sale;
+    sale.gono = gono_;
+    sale.date = edtGdate_->dateText();
+    SaleFigures& figures = sale.figures;
     figures.total = amounts[0].value;
     figures.discount = amounts[1].value;
     figures.cash = amounts[2].value;
     figures.card = amounts[3].value;
     figures.points = amounts[4].value;
-    figures.receivable = amounts[5].value;
+    // The receivable is what the split leaves, as the box shows it.
+    figures.receivable = ReceivableRest(figures.total, figures.discount, figures.card, figures.points, figures.cash);
     figures.cost = costTotal_;
     figures.cardCompany = cardCompany();
     if (!slipsConfirmed(figures))
         return;
 
     const bool isReturn = kind() == Return;
-    QString code;
     try {
-        code = isReturn ? CommitReturn(*Dm, edtGdate_->dateText(), figures)
-                        : CommitSale(*Dm, edtGdate_->dateText(), figures);
+        sale.lines = ReadCart(Dm->database);
+        committed_ = isReturn ? CommitReturn(*Dm, sale) : CommitSale(*Dm, sale);
     } catch (const StoreError& e) {
         ShowError(this, e.message()); // nothing was written: the cart stays for another try
         return;
     }
     if (ChkPrn_->isChecked()) {
         try {
-            const QString pdf = PrintReceipt(*Dm, code, isReturn ? -1 : 1);
+            const QString pdf = PrintReceipt(*Dm, committed_->code, isReturn ? -1 : 1);
             if (!pdf.isEmpty())
                 ShowMessage(this, ReceiptPdfNotice(pdf));
         } catch (const std::exception& e) {

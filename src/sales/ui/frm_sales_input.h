@@ -12,9 +12,9 @@ class QComboBox;
 class QLineEdit;
 class QPushButton;
 
-namespace kelda {
-struct SaleFigures;
-}
+#include "sales/transactions.h"
+
+#include <optional>
 
 namespace kelda::ui {
 
@@ -38,6 +38,10 @@ public:
     double costTotal() const { return costTotal_; }
     // The card company as stored: the chosen item, empty while none is chosen.
     QString cardCompany() const;
+    // The customer the dialog was opened for.
+    const QString& gono() const { return gono_; }
+    // What "확인(F9)" wrote; nothing before, or when the dialog was cancelled.
+    const std::optional<CommittedTransaction>& committed() const { return committed_; }
 
     // Closing by any path writes the remembered choices and empties the cart.
     void done(int result) override;
@@ -122,6 +126,8 @@ private:
     QVariant loadedLine_; // the cart row "수정" overwrites
     double costTotal_ = 0;
     bool closed_ = false;
+    QString gono_;
+    std::optional<CommittedTransaction> committed_;
 };
 
 } // namespace kelda::ui

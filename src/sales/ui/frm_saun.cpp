@@ -126,6 +126,8 @@ TFrmSaun::TFrmSaun(QWidget* parent) : QDialog(parent), qrSaunpum_(new SqlQuery(Q
         return;
     const TableCursor& customer = *Dm->DbGomast;
     if (!customer.isEmpty()) {
+        // The gifts are this customer's, whatever becomes current on the screen meanwhile.
+        gono_ = customer.text(QStringLiteral("Gono"));
         dbName_->setText(customer.text(QStringLiteral("gName")));
         dbBonus_->setText(FormatFloat(QStringLiteral(",0;-,0"), customer.number(QStringLiteral("BonusJanPay"))));
     }
@@ -226,7 +228,10 @@ void TFrmSaun::confirm()
     if (!pointsShort.isEmpty() && !AskYesNo(this, pointsShort))
         return;
     try {
-        CommitGift(*Dm, edtGdate_->dateText(), total_);
+        Gift gift{gono_, edtGdate_->dateText(), {}, total_};
+        for (const SaleLine& l : ReadCart(Dm->database))
+            gift.lines.append({l.sangCode, l.sangName, l.sumPay});
+        committed_ = CommitGift(*Dm, gift);
     } catch (const StoreError& e) {
         ShowError(this, e.message());
         return;

@@ -2,7 +2,11 @@
 // "사은품 지급": the current customer takes gifts for bonus points. The gifts the balance covers
 // are listed; the chosen ones collect in the work table SalesTmp.DB, which is emptied whenever
 // the dialog closes; confirming writes one gift transaction.
+#include "sales/transactions.h"
+
 #include <QDialog>
+
+#include <optional>
 
 class QLineEdit;
 
@@ -32,6 +36,10 @@ public:
     void confirm();
     // Total points of the chosen gifts.
     double total() const { return total_; }
+    // The customer the dialog was opened for.
+    const QString& gono() const { return gono_; }
+    // What "확인" wrote; nothing before, or when the dialog was cancelled.
+    const std::optional<CommittedTransaction>& committed() const { return committed_; }
 
     void done(int result) override;
 
@@ -50,6 +58,8 @@ private:
     DbGrid* chosenList_;
     QLineEdit* edtSumPay_;
     double total_ = 0;
+    QString gono_;
+    std::optional<CommittedTransaction> committed_;
 };
 
 } // namespace kelda::ui
