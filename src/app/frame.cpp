@@ -61,9 +61,6 @@ bool BackupReminder(TableCursor& setup, const QDate& today, const std::function<
         return false;
     if (!BackupDue(today, setup.text(QStringLiteral("BackupDate")), setup.number(QStringLiteral("BackupChk"))))
         return false;
-    setup.edit();
-    setup.setValue(QStringLiteral("BackupDate"), DateText(today));
-    setup.post();
     if (showBackup)
         showBackup();
     return true;

@@ -30,8 +30,9 @@ void WriteAutoUpdate(IniFile& ini, bool on);
 int DaysSinceBackup(const QDate& today, const QString& backupDate);
 // True when the automatic backup is due at close.
 bool BackupDue(const QDate& today, const QString& backupDate, double backupChk);
-// At close of a logged-in run: when the backup is due, sets BackupDate of the settings row to
-// today, posts it and calls showBackup (the automatic backup dialog). Gives whether it was due.
+// At close of a logged-in run: when the backup is due, calls showBackup (the automatic backup
+// dialog). Gives whether it was due. BackupDate is not touched here: the automatic backup sets it
+// once its archive is complete and in place, so a backup that fails is offered again next time.
 bool BackupReminder(TableCursor& setup, const QDate& today, const std::function<void()>& showBackup);
 
 // SaveProgramCopy lives with the program home, UpdateServerAddress with the settings.

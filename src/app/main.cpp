@@ -3,6 +3,7 @@
 #include "app/ui/frm_main.h"
 #include "platform/program_home.h"
 #include "platform/single_instance.h"
+#include "platform/store_lock.h"
 #include "staff/session.h"
 #include "store/create_db.h"
 #include "store/dm.h"
@@ -58,6 +59,14 @@ int main(int argc, char** argv)
     } catch (const StartupError& e) {
         splash.hide();
         ui::ShowError(nullptr, e.message());
+        return 1;
+    }
+    // Held shared for the whole run, so that a restore or an import by the tools waits for every
+    // program on this data folder to end; while a tool holds it the program does not start.
+    StoreLock storeLock(AliasDataPath(QStringLiteral("Kelda")));
+    if (!storeLock.tryLock(StoreLock::Mode::Shared)) {
+        splash.hide();
+        ui::ShowError(nullptr, QStringLiteral("자료를 복구하거나 가져오는 중입니다. 끝난 뒤에 다시 시작하세요."));
         return 1;
     }
 

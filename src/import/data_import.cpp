@@ -585,32 +585,51 @@ CheckReport checkSource(const ImportPlan& plan, const ImportProgress& progress)
     return checks.report();
 }
 
-bool storeHoldsData(const QSqlDatabase& db)
+QList<TableCount> tablesToReplace(const QSqlDatabase& db, const ImportPlan& plan, ImportScope scope)
 {
-    for (const char* name : {"Gomast", "Pay", "Sales"}) {
-        const TableDef* def = findTable(QLatin1String(name));
-        if (store::scalar(db, QStringLiteral("SELECT COUNT(*) FROM %1").arg(store::sharedTable(db, *def))).toLongLong() > 0)
-            return true;
+    QSet<const TableDef*> brought;
+    for (const TableMapping& m : plan.tables)
+        brought.insert(m.def);
+    QList<TableCount> tables;
+    for (const TableDef& def : schemaTables()) {
+        if (!brought.contains(&def) && (scope == ImportScope::BroughtTables || keptWhenAbsent(def)))
+            continue;
+        const qlonglong rows =
+            store::scalar(db, QStringLiteral("SELECT COUNT(*) FROM %1").arg(store::sharedTable(db, def))).toLongLong();
+        if (rows > 0)
+            tables.append({def.fileName, int(rows)});
     }
-    return false;
+    return tables;
 }
 
-QString storeHasDataMessage()
+QString tableCountsText(const QList<TableCount>& tables)
 {
-    return QStringLiteral("지금 자료에 고객이나 거래가 있습니다.\r가져온 자료로 바꾸려면 바꾸기를 확인하세요.");
+    QStringList parts;
+    for (const TableCount& t : tables)
+        parts.append(QStringLiteral("%1 %2행").arg(t.table).arg(t.rows));
+    return parts.join(QStringLiteral(", "));
 }
 
-QList<TableCount> importInto(const QSqlDatabase& db, const ImportPlan& plan, bool replace, const ImportProgress& progress)
+QString storeHasDataMessage(const QList<TableCount>& tables)
+{
+    return QStringLiteral("지금 자료에 가져오면 바뀌는 표가 있습니다: %1.\r가져온 자료로 바꾸려면 바꾸기를 확인하세요.")
+        .arg(tableCountsText(tables));
+}
+
+QList<TableCount> importInto(const QSqlDatabase& db, const ImportPlan& plan, bool replace, const ImportProgress& progress,
+                             ImportScope scope)
 {
     QList<TableCount> counts;
     Transaction tx(db);
-    if (!replace && storeHoldsData(db))
-        throw ImportError(storeHasDataMessage());
+    if (!replace) {
+        if (const QList<TableCount> held = tablesToReplace(db, plan, scope); !held.isEmpty())
+            throw ImportError(storeHasDataMessage(held));
+    }
     QSet<const TableDef*> brought;
     for (const TableMapping& m : plan.tables)
         brought.insert(m.def);
     for (const TableDef& def : schemaTables())
-        if (brought.contains(&def) || !keptWhenAbsent(def))
+        if (brought.contains(&def) || (scope == ImportScope::WholeStore && !keptWhenAbsent(def)))
             store::exec(db, QStringLiteral("DELETE FROM %1").arg(store::sharedTable(db, def)));
     Checks checks;
     for (int t = 0; t < plan.tables.size(); ++t) {

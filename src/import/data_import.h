@@ -84,25 +84,33 @@ struct ImportProgress {
 
 CheckReport checkSource(const ImportPlan& plan, const ImportProgress& progress = {});
 
-// True when the store already holds customers or transactions.
-bool storeHoldsData(const QSqlDatabase& db);
-
 struct TableCount {
-    QString table;
+    QString table; // the table's file name ("Gomast.DB")
     int rows = 0;
 };
 
-// Writes the source into the store in one transaction: every table the source has is replaced
-// by its rows (their numbers kept, the store's counters continuing after the highest); the
-// other tables are emptied, except the settings row, the staff, the shop identity and the
-// postal codes, which stay unless the source brings them. A store that holds customers or
-// transactions is refused unless replace is set (the caller backs it up first). The checks run
-// over the same records; progress.checked decides on their report before the commit. Throws
-// ImportError or StoreError with the store unchanged; ImportStopped when stopped.
-QList<TableCount> importInto(const QSqlDatabase& db, const ImportPlan& plan, bool replace,
-                             const ImportProgress& progress = {});
+// What an import replaces: the tables the source brings (every other table of the store stays
+// as it is), or the whole store (the tables the source lacks are emptied too, except the
+// settings row, the staff, the shop identity and the postal codes).
+enum class ImportScope { BroughtTables, WholeStore };
 
-// The message refusing a store with data when replace was not confirmed.
-QString storeHasDataMessage();
+// The tables of the store that hold rows and that the import would empty or overwrite, with
+// their row counts, in the store's table order. Empty: nothing of the store is lost.
+QList<TableCount> tablesToReplace(const QSqlDatabase& db, const ImportPlan& plan, ImportScope scope);
+// "Gomast.DB 3행, Sangpum.DB 12행"
+QString tableCountsText(const QList<TableCount>& tables);
+
+// Writes the source into the store in one transaction: every table the source has is replaced
+// by its rows (their numbers kept, the store's counters continuing after the highest); with
+// WholeStore the other tables are emptied as said above. When any table it would empty or
+// overwrite holds rows, it is refused unless replace is set (the caller asks, and backs the
+// store up first). The checks run over the same records; progress.checked decides on their
+// report before the commit. Throws ImportError or StoreError with the store unchanged;
+// ImportStopped when stopped.
+QList<TableCount> importInto(const QSqlDatabase& db, const ImportPlan& plan, bool replace,
+                             const ImportProgress& progress = {}, ImportScope scope = ImportScope::BroughtTables);
+
+// The message refusing to replace those tables when replace was not confirmed.
+QString storeHasDataMessage(const QList<TableCount>& tables);
 
 } // namespace kelda::import

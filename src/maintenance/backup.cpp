@@ -4,11 +4,13 @@
 #include "maintenance/sqlite_snapshot.h"
 #include "platform/program_home.h"
 #include "platform/recycle_bin.h"
+#include "platform/store_lock.h"
 #include "store/store.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QStorageInfo>
 #include <QTemporaryDir>
 
@@ -222,15 +224,20 @@ BackupResult MakeBackupArchive(const BackupRequest& request, const ArchiveProgre
 {
     if (!QDir().mkpath(request.folder))
         throw ArchiveError(QStringLiteral("백업 폴더를 만들 수 없습니다.\r\r%1").arg(request.folder));
-    const QString archive = QDir(request.folder).filePath(ArchiveFileName(request.prefix, request.when));
+    QString archive = QDir(request.folder).filePath(ArchiveFileName(request.prefix, request.when));
+    const bool safety = !request.prefix.isEmpty();
+    // A safety archive never replaces another one: each restore keeps the data it replaced.
+    for (int n = 2; safety && (QFileInfo::exists(archive) || QFileInfo(archive).isSymLink()); ++n)
+        archive = QDir(request.folder)
+                      .filePath(ArchiveFileName(request.prefix, request.when).chopped(4) + QStringLiteral("_%1.zip").arg(n));
     const QString cannotMake = QStringLiteral("백업 파일을 만들 수 없습니다.\r\r%1").arg(archive);
-    if (QFileInfo::exists(archive)) {
+    if (!safety && QFileInfo::exists(archive)) {
         if (!RecycleFile(archive))
             throw ArchiveError(cannotMake);
     }
     {
         QFile placeholder(archive);
-        if (!placeholder.open(QIODevice::WriteOnly))
+        if (!placeholder.open(safety ? QIODevice::WriteOnly | QIODevice::NewOnly : QIODevice::WriteOnly))
             throw ArchiveError(cannotMake);
     }
     try {
@@ -253,7 +260,7 @@ BackupResult MakeBackupArchive(const BackupRequest& request, const ArchiveProgre
         const QFileInfoList files = QDir(request.dataDir).entryInfoList(
             QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
         for (const QFileInfo& f : files) {
-            if (isJournalOf(f.fileName(), database))
+            if (isJournalOf(f.fileName(), database) || f.fileName() == StoreLock::fileName())
                 continue;
             // A database file left in the data directory of a server store is not the store:
             // the archive holds one store only, the server's.
@@ -327,6 +334,7 @@ QList<Entry> listEntries(zip_t* za, const QString& archivePath, const ExtractLim
     if (count > limits.maxEntries)
         throw ArchiveError(QStringLiteral("압축 파일의 항목이 너무 많습니다 (%1개).\r\r%2").arg(count).arg(archivePath));
     QList<Entry> entries;
+    QSet<QString> folded; // names as a case-blind file system sees them
     *total = 0;
     for (zip_int64_t i = 0; i < count; ++i) {
         zip_stat_t st;
@@ -340,6 +348,10 @@ QList<Entry> listEntries(zip_t* za, const QString& archivePath, const ExtractLim
         const QString why = RefusedEntryName(name);
         if (!why.isEmpty())
             throw refuse(why);
+        const QString key = name.toCaseFolded();
+        if (folded.contains(key))
+            throw refuse(QStringLiteral("대소문자만 다른 이름이 이미 있습니다"));
+        folded.insert(key);
         zip_uint8_t opsys = 0;
         zip_uint32_t attributes = 0;
         if (zip_file_get_external_attributes(za, zip_uint64_t(i), 0, &opsys, &attributes) == 0 && opsys == ZIP_OPSYS_UNIX) {
@@ -426,9 +438,24 @@ struct Staged {
     QStringList entries;
     qint64 total = 0;
     bool hasDatabase = false;
+    QString databaseEntry; // its name in the archive, in whatever case it came
     bool hasServerDump = false;
+    QString dumpEntry;
     int dumpTables = 0; // tables with data in the server dump
 };
+
+bool sameFileName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+// The declared sizes must leave the margin free on the disk, before a byte is written.
+void checkRoom(const QString& folder, qint64 total, const ExtractLimits& limits, const QString& archivePath)
+{
+    const qint64 free = freeSpace(folder);
+    if (free >= 0 && total > free - limits.keepFree)
+        throw ArchiveError(QStringLiteral("압축을 풀 공간이 모자랍니다 (풀면 %1MB, 남은 공간 %2MB).\r\r%3")
+                               .arg((total + (1 << 20) - 1) >> 20)
+                               .arg(free >> 20)
+                               .arg(archivePath));
+}
 
 // An archive of one kind of store is refused by the other, before anything is extracted.
 void refuseOtherKind(bool serverStore, const Staged& staged)
@@ -449,16 +476,19 @@ Staged stageArchive(const QString& archivePath, const QString& staging, const QS
     if (!QFileInfo(archivePath).isFile())
         throw ArchiveError(QStringLiteral("압축 파일이 없습니다.\r\r%1").arg(archivePath));
     ZipHandle za = openZip(archivePath, ZIP_RDONLY | ZIP_CHECKCONS);
-    ExtractLimits limits = bounds;
-    const qint64 free = freeSpace(staging);
-    if (free >= 0)
-        limits.maxTotalBytes = std::min(limits.maxTotalBytes, free);
     Staged staged;
-    const QList<Entry> entries = listEntries(za.get(), archivePath, limits, &staged.total);
+    const QList<Entry> entries = listEntries(za.get(), archivePath, bounds, &staged.total);
+    checkRoom(staging, staged.total, bounds, archivePath);
     for (const Entry& e : entries) {
         staged.entries.append(e.name);
-        staged.hasDatabase = staged.hasDatabase || e.name == database;
-        staged.hasServerDump = staged.hasServerDump || e.name == serverDumpName();
+        if (sameFileName(e.name, database)) {
+            staged.hasDatabase = true;
+            staged.databaseEntry = e.name;
+        }
+        if (sameFileName(e.name, serverDumpName())) {
+            staged.hasServerDump = true;
+            staged.dumpEntry = e.name;
+        }
     }
     if (staged.hasDatabase && staged.hasServerDump)
         throw RestoredDataError(QStringLiteral("압축 파일에 파일 자료와 서버 자료가 함께 들어 있습니다."));
@@ -466,9 +496,9 @@ Staged stageArchive(const QString& archivePath, const QString& staging, const QS
         refuseOtherKind(*serverStore, staged);
     extractEntries(za.get(), archivePath, entries, staging, staged.total, progress);
     if (staged.hasServerDump)
-        staged.dumpTables = CheckServerDump(QDir(staging).filePath(serverDumpName()));
+        staged.dumpTables = CheckServerDump(QDir(staging).filePath(staged.dumpEntry));
     if (staged.hasDatabase) {
-        const QString problem = CheckDatabaseFile(QDir(staging).filePath(database), [&] { bars(progress, 1, 1); });
+        const QString problem = CheckDatabaseFile(QDir(staging).filePath(staged.databaseEntry), [&] { bars(progress, 1, 1); });
         if (!problem.isEmpty())
             throw RestoredDataError(problem);
     }
@@ -482,8 +512,7 @@ QStringList ExtractArchive(const QString& archivePath, const QString& folder, co
     ZipHandle za = openZip(archivePath, ZIP_RDONLY);
     qint64 total = 0;
     const QList<Entry> entries = listEntries(za.get(), archivePath, limits, &total);
-    if (const qint64 free = freeSpace(folder); free >= 0 && total > free)
-        throw ArchiveError(QStringLiteral("압축을 풀 공간이 모자랍니다.\r\r%1").arg(archivePath));
+    checkRoom(folder, total, limits, archivePath);
     extractEntries(za.get(), archivePath, entries, folder, total, {});
     QStringList names;
     for (const Entry& e : entries)
@@ -515,10 +544,40 @@ RestoreResult RestoreArchive(const QString& archivePath, const QString& dataDir,
         stageArchive(archivePath, staging.path(), database, limits, progress, where.engine == store::Engine::Postgres);
     say(progress, QString());
 
+    // The files go in all together. Every current file of the same name (and the journals of a
+    // store being replaced) is moved aside into a folder beside them, one rename each; then the
+    // staged files move in. On any failure each file goes back where it was.
+    QTemporaryDir aside(QDir(dataDir).filePath(QStringLiteral(".kelda-aside-XXXXXX")));
+    if (!aside.isValid())
+        throw ArchiveError(QStringLiteral("%1: %2").arg(dataDir, aside.errorString()));
+    struct Swap {
+        QString staged; // empty: a current file that only goes aside
+        QString target;
+        QString away;
+        bool isAway = false;
+        bool placed = false;
+    };
+    QList<Swap> swaps;
+    for (const QString& name : staged.entries) {
+        if (isJournalOf(name, database) || (staged.hasServerDump && name == staged.dumpEntry)
+            || sameFileName(name, StoreLock::fileName()))
+            continue; // applied to the restored file by the check, loaded into the server, or never ours
+        // The store's file in another case is the store's file.
+        const QString target = name == staged.databaseEntry ? database : name;
+        swaps.append({staging.filePath(name), QDir(dataDir).filePath(target), {}});
+    }
+    if (staged.hasDatabase) {
+        // A journal of the store being replaced must not be replayed onto the restored file.
+        for (const char* suffix : {"-wal", "-shm", "-journal"})
+            swaps.append({QString(), store::databasePath(dataDir) + QLatin1String(suffix), {}});
+    }
+    for (int i = 0; i < swaps.size(); ++i)
+        swaps[i].away = aside.filePath(QString::number(i));
+
     if (store.disconnect)
         store.disconnect();
     const auto reopen = [&] {
-        // Whatever was done stays; the store is opened again on what is there.
+        // The store is opened again on what is there.
         if (store.reconnect) {
             try {
                 store.reconnect();
@@ -526,32 +585,74 @@ RestoreResult RestoreArchive(const QString& archivePath, const QString& dataDir,
             }
         }
     };
+    // Puts every file back; gives the files that could not go back.
+    const auto putBack = [&] {
+        QStringList stuck;
+        for (auto it = swaps.rbegin(); it != swaps.rend(); ++it) {
+            try {
+                if (it->placed)
+                    moveOver(it->target, it->staged);
+                it->placed = false;
+                if (it->isAway)
+                    moveOver(it->away, it->target);
+                it->isAway = false;
+            } catch (const ArchiveError&) {
+                stuck.append(QFileInfo(it->target).fileName());
+            }
+        }
+        return stuck;
+    };
+    const auto failed = [&](const QString& reason) {
+        const QStringList stuck = putBack();
+        say(progress, QString());
+        reopen();
+        if (stuck.isEmpty())
+            return ArchiveError(QStringLiteral("복구하지 못했습니다: %1\r\r지금 자료는 복구하기 전 그대로입니다.").arg(reason));
+        aside.setAutoRemove(false); // the only copy of the current files left
+        return ArchiveError(QStringLiteral("복구하지 못했습니다: %1\r\r자료 폴더가 일부만 바뀌었습니다. 원래 파일(%2)은 %3 폴더에 "
+                                           "남아 있습니다. 구입처에 문의하세요.")
+                                .arg(reason, stuck.join(QStringLiteral(", ")), QDir::toNativeSeparators(aside.path())));
+    };
+    int moved = 0;
+    try {
+        for (Swap& w : swaps) {
+            const QFileInfo current(w.target);
+            if ((current.exists() || current.isSymLink()) && !current.isDir()) {
+                moveOver(w.target, w.away);
+                w.isAway = true;
+            }
+        }
+        for (Swap& w : swaps) {
+            if (w.staged.isEmpty())
+                continue;
+            moveOver(w.staged, w.target);
+            w.placed = true;
+            ++moved;
+        }
+    } catch (const ArchiveError& e) {
+        throw failed(e.message());
+    }
     if (staged.hasServerDump) {
         try {
             say(progress, QStringLiteral(" 서버(PostgreSQL)에 자료를 복구하는 중입니다..."));
-            LoadServerDump(where, staging.filePath(serverDumpName()), staged.dumpTables, progress);
+            LoadServerDump(where, staging.filePath(staged.dumpEntry), staged.dumpTables, progress);
+        } catch (const ArchiveError& e) {
+            // The load is one transaction: the server holds what it held; so do the files.
+            const QStringList stuck = putBack();
+            say(progress, QString());
+            reopen();
+            if (!stuck.isEmpty()) {
+                aside.setAutoRemove(false);
+                throw failed(e.message());
+            }
+            throw;
         } catch (...) {
+            putBack();
             say(progress, QString());
             reopen();
             throw;
         }
-    }
-    int moved = staged.hasServerDump ? 1 : 0;
-    try {
-        if (staged.hasDatabase) {
-            // A journal of the store being replaced must not be replayed onto the restored file.
-            for (const char* suffix : {"-wal", "-shm", "-journal"})
-                QFile::remove(store::databasePath(dataDir) + QLatin1String(suffix));
-        }
-        for (const QString& name : staged.entries) {
-            if (isJournalOf(name, database) || (staged.hasServerDump && name == serverDumpName()))
-                continue; // applied to the restored file by the check, or loaded into the server
-            moveOver(staging.filePath(name), QDir(dataDir).filePath(name));
-            ++moved;
-        }
-    } catch (...) {
-        reopen();
-        throw;
+        ++moved;
     }
     if (store.reconnect) {
         try {

@@ -79,7 +79,9 @@ struct BackupResult {
     int files = 0;
 };
 
-// Makes the archive: an older archive of the same name goes to the recycle bin. Throws
+// Makes the archive: an older archive of the same name goes to the recycle bin, but a safety
+// archive (a prefix) made in the same second as another takes a name of its own ("_2", "_3"
+// before ".zip"). Throws
 // ArchiveError when the folder or the archive cannot be made; nothing is then left under the
 // archive's name.
 BackupResult MakeBackupArchive(const BackupRequest& request, const ArchiveProgress& progress = {});
@@ -88,13 +90,18 @@ BackupResult MakeBackupArchive(const BackupRequest& request, const ArchiveProgre
 // far past its own).
 struct ExtractLimits {
     qint64 maxEntryBytes = qint64(64) << 30;
-    qint64 maxTotalBytes = qint64(64) << 30; // also never more than the free space
+    qint64 maxTotalBytes = qint64(64) << 30;
     int maxEntries = 10000;
+    // Room left free on the disk after the archive's declared sizes: an archive that would eat
+    // into it is refused before a byte is written.
+    qint64 keepFree = qint64(256) << 20;
 };
 
 // Refuses an entry name that is not a bare file name: empty, ".", "..", with a separator, a
 // drive or stream colon, control characters, trailing dots or blanks, or a device name
-// ("CON", "NUL", "COM1", ...). Gives the reason, or an empty text when the name is fine.
+// ("CON", "NUL", "COM1", ...). Gives the reason, or an empty text when the name is fine. Two
+// entries whose names differ only by case are refused as well (one file on Windows), and an
+// entry named like the store's file in another case stands for that file.
 QString RefusedEntryName(const QString& name);
 
 // Extracts every entry of an archive into an existing folder, each checked as a restore checks
@@ -127,10 +134,13 @@ struct RestoreResult {
 
 // Extracts the archive into a staging folder beside the data in dataDir, checks the database
 // it holds (opens, integrity "ok", the twenty tables; for a server dump its table of contents),
-// and only then disconnects the store, loads a server dump into the server in one transaction,
-// moves the files over the current ones (files the archive lacks stay) and reconnects. A
-// refused entry, a damaged database, an archive of the other kind of store or a failed load
-// throws before anything in dataDir or on the server changes; a store that does not reopen
+// and only then disconnects the store, puts the files in place of the current ones (files the
+// archive lacks stay), loads a server dump into the server in one transaction and reconnects.
+// The files go in all together: every current file of the same name is moved aside first, and
+// when anything fails on the way every file goes back where it was before the error is thrown
+// (its message says what state the data is in). A refused entry, a damaged database, an
+// archive too big for the free space less ExtractLimits::keepFree, an archive of the other
+// kind of store or a failed load throws with the data as it was; a store that does not reopen
 // throws RestoredDataError.
 RestoreResult RestoreArchive(const QString& archivePath, const QString& dataDir, const StoreHooks& store,
                              const ArchiveProgress& progress = {}, const ExtractLimits& limits = {});

@@ -6,7 +6,7 @@
 //   kelda-backup check ARCHIVE                       verifies an archive, touches no data
 // Exit code 0, or 1 with a one-line reason on standard error.
 #include "maintenance/backup.h"
-#include "platform/single_instance.h"
+#include "platform/store_lock.h"
 #include "store/create_db.h"
 #include "store/store.h"
 #include "text/clock.h"
@@ -124,11 +124,12 @@ int run(const Options& o)
         say(r.archivePath);
         return 0;
     }
-    // A restore replaces the files under a running program's feet: the program's own lock
-    // keeps both from running together.
-    SingleInstance instance(QStringLiteral("Kelda"));
-    if (!instance.acquire())
-        return fail(QStringLiteral("프로그램이 실행 중입니다. 프로그램을 끝낸 뒤에 복구하세요."));
+    // A restore replaces the files under a running program's feet: the lock of this data
+    // folder, which every program working on it holds, keeps them apart. A program on other
+    // data does not matter.
+    StoreLock lock(DataDir);
+    if (!lock.tryLock(StoreLock::Mode::Exclusive))
+        return fail(QStringLiteral("이 자료를 쓰는 프로그램이 실행 중입니다. 프로그램을 끝낸 뒤에 복구하세요."));
     const BackupResult safety = MakeBackupArchive({DataDir, settingsBackupFolder(DataDir), QStringLiteral("Auto_"), Now(), {}});
     say(safety.archivePath);
     const RestoreResult r = RestoreArchive(o.archive, DataDir, {});

@@ -1,18 +1,21 @@
 // kelda-import: brings a shop's older data (a folder of Paradox tables, or a zip backup of it)
 // into the store of a program home. The same code as the screen "자료 가져오기".
-//   kelda-import FOLDER-or-ZIP [--home DIR] [--replace] [--anyway]
+//   kelda-import FOLDER-or-ZIP [--home DIR] [--replace] [--whole-store] [--anyway]
 // Prints the tables with their row counts and the check report. Findings of the checks stop
-// the import unless --anyway is given; a store that holds customers or transactions is only
-// replaced with --replace, after a safety archive of it. Exit code 0, or 1 with a one-line
-// reason on standard error; nothing is written then.
+// the import unless --anyway is given. The tables the source brings replace the store's; the
+// other tables stay, unless --whole-store empties them too (but the settings row, the staff,
+// the shop identity and the postal codes). When any table it would empty or overwrite holds
+// rows, the import names them and goes on only with --replace, after a safety archive of the
+// store. Exit code 0, or 1 with a one-line reason on standard error; nothing is written then.
 #include "import/data_import.h"
 #include "maintenance/backup.h"
-#include "platform/single_instance.h"
+#include "platform/store_lock.h"
 #include "store/create_db.h"
 #include "store/store.h"
 #include "text/clock.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QStringList>
 
@@ -38,6 +41,7 @@ struct Options {
     QString source;
     QString home;
     bool replace = false;
+    bool wholeStore = false;
     bool anyway = false;
 };
 
@@ -52,6 +56,8 @@ std::optional<Options> parse(const QStringList& args)
             o.home = args[++i];
         } else if (a == QLatin1String("--replace")) {
             o.replace = true;
+        } else if (a == QLatin1String("--whole-store")) {
+            o.wholeStore = true;
         } else if (a == QLatin1String("--anyway")) {
             o.anyway = true;
         } else if (a.startsWith(QLatin1String("--")) || !o.source.isEmpty()) {
@@ -78,19 +84,23 @@ int run(const Options& o)
     for (const QString& note : plan.fieldNotes())
         say(note);
 
-    // The store is replaced under a running program's feet otherwise.
-    SingleInstance instance(QStringLiteral("Kelda"));
-    if (!instance.acquire())
-        return fail(QStringLiteral("프로그램이 실행 중입니다. 프로그램을 끝낸 뒤에 가져오세요."));
+    // The store is replaced under a running program's feet otherwise: the lock of the data
+    // folder this home names, which every program working on it holds.
+    DataDir = AliasDataPath(QStringLiteral("Kelda"));
+    QDir().mkpath(DataDir);
+    StoreLock lock(DataDir);
+    if (!lock.tryLock(StoreLock::Mode::Exclusive))
+        return fail(QStringLiteral("이 자료를 쓰는 프로그램이 실행 중입니다. 프로그램을 끝낸 뒤에 가져오세요."));
     CreateDB();
     DataDir = AliasDataPath(QStringLiteral("Kelda"));
     const QString connection = QStringLiteral("kelda-import");
     QList<TableCount> counts;
     {
         const QSqlDatabase db = store::open(DataDir, connection);
-        if (storeHoldsData(db)) {
+        const ImportScope scope = o.wholeStore ? ImportScope::WholeStore : ImportScope::BroughtTables;
+        if (const QList<TableCount> held = tablesToReplace(db, plan, scope); !held.isEmpty()) {
             if (!o.replace)
-                return fail(storeHasDataMessage() + QStringLiteral(" (--replace)"));
+                return fail(storeHasDataMessage(held) + QStringLiteral(" (--replace)"));
             const QString folder = maintenance::BackupFolder(
                 store::scalar(db, QStringLiteral("SELECT BackupPath FROM Setup")).toString());
             say(maintenance::MakeBackupArchive({DataDir, folder, QStringLiteral("Auto_"), Now()}).archivePath);
@@ -105,7 +115,7 @@ int run(const Options& o)
             return !refused;
         };
         try {
-            counts = importInto(db, plan, o.replace, progress);
+            counts = importInto(db, plan, o.replace, progress, scope);
         } catch (const ImportStopped&) {
             if (refused)
                 return fail(QStringLiteral("점검에서 문제가 나왔습니다. 그래도 가져오려면 --anyway를 주세요."));
@@ -125,7 +135,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const std::optional<Options> options = parse(app.arguments().mid(1));
     if (!options)
-        return fail(QStringLiteral("사용법: kelda-import FOLDER-or-ZIP [--home DIR] [--replace] [--anyway]"));
+        return fail(QStringLiteral("사용법: kelda-import FOLDER-or-ZIP [--home DIR] [--replace] [--whole-store] [--anyway]"));
     try {
         return run(*options);
     } catch (const ImportError& e) {

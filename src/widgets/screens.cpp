@@ -1,5 +1,6 @@
 #include "widgets/screens.h"
 
+#include "store/store.h"
 #include "widgets/messages.h"
 
 #include <QHash>
@@ -41,7 +42,13 @@ bool openScreen(const QString& name, QWidget* owner, const QVariantMap& args)
     if (it == registry().constEnd())
         return false;
     const ScreenOpenerWithArgs opener = it.value(); // the screen may register others meanwhile
-    opener(owner, args);
+    try {
+        opener(owner, args);
+    } catch (const StoreError& e) {
+        // A screen whose data cannot be read (the store did not reopen after a restore) does
+        // not open; the program goes on.
+        ShowError(owner, e.message());
+    }
     return true;
 }
 

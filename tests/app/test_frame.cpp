@@ -62,7 +62,7 @@ TEST(BackupReminder, DueByDistanceInWholeDaysEitherWay)
             << c.backupDate.toStdString() << " chk " << c.backupChk;
 }
 
-TEST(BackupReminder, SetsTheBackupDateAndOffersTheBackupWhenDue)
+TEST(BackupReminder, OffersTheBackupWhenDueAndLeavesTheDateToIt)
 {
     kelda::test::StoreFixture f;
     TableCursor& setup = *f.dm().DbSetUp;
@@ -81,7 +81,8 @@ TEST(BackupReminder, SetsTheBackupDateAndOffersTheBackupWhenDue)
     setup.post();
     EXPECT_TRUE(BackupReminder(setup, today, [&] { ++offered; }));
     EXPECT_EQ(offered, 1);
-    EXPECT_EQ(store::scalar(f.db(), "SELECT BackupDate FROM Setup").toString(), DateText(today));
+    // The date is the automatic backup's to set, once its archive is made.
+    EXPECT_EQ(store::scalar(f.db(), "SELECT BackupDate FROM Setup").toString(), DateText(today.addDays(-7)));
 }
 
 TEST(AutoUpdate, AskedOnceThenRemembered)

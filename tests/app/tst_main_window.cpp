@@ -372,6 +372,38 @@ private slots:
         QCOMPARE(QDir(home_->file("Backup")).entryList(QDir::Files).size(), 1);
     }
 
+    // After a restore whose data does not reopen the data module stays disconnected: a screen
+    // opened through the registry then says what is wrong in a message box and stays closed,
+    // and the program goes on; once the store is back the screen opens.
+    void aScreenOverAStoreThatIsNotOpenSaysSoAndTheProgramGoesOn()
+    {
+        dm_->Disconnect();
+        QVERIFY(!dm_->isConnected());
+        for (const char* name : {"menuSchecdule", "menuSales", "menuAccount", "menuImport", "menuSangpum", "menuCompany",
+                                 "menuSaunpum", "menuDamdang", "menuUser", "menuReport1", "menuReport2", "menuEventDay"}) {
+            messages_.clear();
+            bool opened = false;
+            QStringList shown;
+            try {
+                shown = test::modalsOpenedBy([&] { opened = openScreen(QString::fromLatin1(name), nullptr); });
+            } catch (const std::exception& e) {
+                QFAIL(qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(name), QString::fromLocal8Bit(e.what()))));
+            }
+            QVERIFY2(opened, name);
+            // The screen opens on what it can show, or it says why it does not open.
+            QVERIFY2(!shown.isEmpty() || messages_.size() == 1,
+                     qPrintable(QLatin1String(name) + u' ' + shown.join(u' ') + u'|' + messages_.join(u'|')));
+            if (qstrcmp(name, "menuSchecdule") == 0 || qstrcmp(name, "menuSales") == 0) {
+                QCOMPARE(shown, QStringList());
+                QCOMPARE(messages_.size(), 1);
+            }
+        }
+        dm_->Reconnect();
+        messages_.clear();
+        QCOMPARE(test::modalsOpenedBy([] { openScreen(QStringLiteral("menuSchecdule"), nullptr); }), QStringList{QStringLiteral("TFrmScedule")});
+        QVERIFY(messages_.isEmpty());
+    }
+
     void captionFollowsTheShopNameAtOnce()
     {
         registerAllScreens();

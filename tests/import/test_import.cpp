@@ -5,6 +5,8 @@
 
 #include "import/data_import.h"
 #include "import/paradox_table.h"
+#include "platform/single_instance.h"
+#include "platform/store_lock.h"
 #include "store/create_db.h"
 #include "store/migrate.h"
 #include "store/store.h"
@@ -304,7 +306,7 @@ TEST_P(Import, RefusesAStoreWithDataUnlessReplacingAndIsAllOrNothing)
     s.sql(QStringLiteral("INSERT INTO Gomast (Gono, gName) VALUES ('00100', ?)"), {QStringLiteral("기존고객")});
     s.sql(QStringLiteral("INSERT INTO Sangpum (SangCode, SangName) VALUES ('0000000100', ?)"), {QStringLiteral("기존상품")});
     const ImportPlan plan = planImport(src.path());
-    expectImportError([&] { importInto(s.db(), plan, false); }, {QStringLiteral("고객이나 거래")});
+    expectImportError([&] { importInto(s.db(), plan, false); }, {QStringLiteral("Gomast.DB 1행"), QStringLiteral("Sangpum.DB 1행")});
     EXPECT_EQ(s.count(QStringLiteral("Gomast")), 1);
 
     // A record that fails in the last table read rolls back every table before it.
@@ -354,6 +356,48 @@ TEST_P(Import, RefusesAStoreWithDataUnlessReplacingAndIsAllOrNothing)
     EXPECT_EQ(store::indexNames(s.db(), QStringLiteral("Pay")), indexes);
 }
 
+// A source that brings some tables only: the store's other tables stay unless the whole store
+// is to be replaced, and any table with rows that would go is named with its rows first.
+TEST_P(Import, TablesTheSourceLacksStayAndEveryTableWithRowsThatWouldGoIsNamed)
+{
+    const QList<px::Table> shop = px::shop();
+    Source customers, products;
+    px::write(customers.path(), shop[0]); // Gomast.DB alone
+    px::write(products.path(), shop[4]);  // Sangpum.DB alone
+    StoreFixture s(GetParam());
+    s.sql(QStringLiteral("INSERT INTO Sangpum (SangCode, SangName) VALUES ('0000000100', ?)"), {QStringLiteral("기존상품")});
+    s.sql(QStringLiteral("INSERT INTO GaeJung (GaejungCode, GaejungName) VALUES ('0001', ?)"), {QStringLiteral("상품매출")});
+    s.sql(QStringLiteral("INSERT INTO Account (GDate, GaejungCode, Inpay) VALUES ('2026-03-05', '0001', 1000)"));
+    s.sql(QStringLiteral("INSERT INTO Scedule (SDate, Memo) VALUES ('2026-03-10', ?)"), {QStringLiteral("메모").toUtf8()});
+    const auto counts = [&] {
+        QStringList out;
+        for (const char* t : {"Gomast", "Sangpum", "GaeJung", "Account", "Scedule", "Setup"})
+            out.append(QStringLiteral("%1=%2").arg(QLatin1String(t)).arg(s.count(QLatin1String(t))));
+        return out.join(QLatin1Char(' '));
+    };
+
+    // Customers into a store without customers: nothing of it goes, so nothing is asked.
+    const ImportPlan plan = planImport(customers.path());
+    EXPECT_TRUE(tablesToReplace(s.db(), plan, ImportScope::BroughtTables).isEmpty());
+    importInto(s.db(), plan, false);
+    EXPECT_EQ(counts(), QStringLiteral("Gomast=3 Sangpum=1 GaeJung=1 Account=1 Scedule=1 Setup=1"));
+
+    // Products into a store with products: refused unless replacing, naming the table only.
+    const ImportPlan productPlan = planImport(products.path());
+    EXPECT_EQ(tableCountsText(tablesToReplace(s.db(), productPlan, ImportScope::BroughtTables)), QStringLiteral("Sangpum.DB 1행"));
+    expectImportError([&] { importInto(s.db(), productPlan, false); }, {QStringLiteral("Sangpum.DB 1행")});
+    EXPECT_EQ(counts(), QStringLiteral("Gomast=3 Sangpum=1 GaeJung=1 Account=1 Scedule=1 Setup=1"));
+    importInto(s.db(), productPlan, true);
+    EXPECT_EQ(counts(), QStringLiteral("Gomast=3 Sangpum=3 GaeJung=1 Account=1 Scedule=1 Setup=1"));
+
+    // The whole store: every table that would be emptied is named; the settings row stays.
+    const QList<TableCount> whole = tablesToReplace(s.db(), plan, ImportScope::WholeStore);
+    EXPECT_EQ(tableCountsText(whole), QStringLiteral("Account.DB 1행, GaeJung.DB 1행, Gomast.DB 3행, Scedule.DB 1행, Sangpum.DB 3행"));
+    expectImportError([&] { importInto(s.db(), plan, false, {}, ImportScope::WholeStore); }, {QStringLiteral("Account.DB 1행")});
+    importInto(s.db(), plan, true, {}, ImportScope::WholeStore);
+    EXPECT_EQ(counts(), QStringLiteral("Gomast=3 Sangpum=0 GaeJung=0 Account=0 Scedule=0 Setup=1"));
+}
+
 KELDA_ON_BOTH_STORES(Import);
 
 // A zip backup of the data folder, as the older program's backup made it.
@@ -392,6 +436,90 @@ TEST(ImportZip, AZipBackupIsReadLikeItsFolderAndEntriesOutsideItAreRefused)
 ToolResult importTool(const QStringList& args, const QString& runtimeDir)
 {
     return runTool(QStringLiteral("kelda-import"), args, runtimeDir);
+}
+
+// The data folder of a program home.
+QString homeDataDir(const QString& home)
+{
+    const QByteArray before = qgetenv("KELDA_HOME");
+    qputenv("KELDA_HOME", QFile::encodeName(home));
+    const QString dataDir = AliasDataPath(QStringLiteral("Kelda"));
+    if (before.isNull())
+        qunsetenv("KELDA_HOME");
+    else
+        qputenv("KELDA_HOME", before);
+    return dataDir;
+}
+
+// The rows of a table in the store of a program home.
+int homeCount(const QString& home, const char* table)
+{
+    int n = -1;
+    {
+        const QSqlDatabase db = store::open(homeDataDir(home), QStringLiteral("import-tool-count"));
+        n = store::scalar(db, QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table))).toInt();
+    }
+    store::close(QStringLiteral("import-tool-count"));
+    return n;
+}
+
+// The command line keeps what the source does not bring, asks --replace for any table with
+// rows it would replace (naming them), and --whole-store empties the rest; each replacement
+// after a safety archive. Only a program on this home's data refuses it, not one elsewhere.
+TEST(ImportTool, KeepsWhatTheSourceLacksAndAsksForWhatItReplaces)
+{
+    Source customers, products, runtime;
+    QTemporaryDir home;
+    const QList<px::Table> shop = px::shop();
+    px::write(customers.path(), shop[0]);
+    px::write(products.path(), shop[4]);
+    const auto safetyArchives = [&] {
+        return QDir(QDir(home.path()).filePath(QStringLiteral("Backup"))).entryList({QStringLiteral("Auto_*.zip")}).size();
+    };
+    // Another program of this user runs on other data: that is no reason to refuse.
+    const QByteArray runtimeBefore = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    SingleInstance elsewhere(QStringLiteral("Kelda"));
+    ASSERT_TRUE(elsewhere.acquire());
+    qputenv("XDG_RUNTIME_DIR", runtimeBefore);
+
+    ToolResult r = importTool({products.path(), QStringLiteral("--home"), home.path()}, runtime.path());
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    r = importTool({customers.path(), QStringLiteral("--home"), home.path()}, runtime.path());
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(homeCount(home.path(), "Sangpum"), 3);
+    EXPECT_EQ(homeCount(home.path(), "Gomast"), 3);
+    EXPECT_EQ(safetyArchives(), 0);
+
+    r = importTool({products.path(), QStringLiteral("--home"), home.path()}, runtime.path());
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Sangpum.DB 3행"))) << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains(QStringLiteral("Gomast.DB"))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("--replace"))) << r.err.toStdString();
+    r = importTool({customers.path(), QStringLiteral("--home"), home.path(), QStringLiteral("--whole-store")}, runtime.path());
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Gomast.DB 3행, Sangpum.DB 3행"))) << r.err.toStdString();
+    EXPECT_EQ(safetyArchives(), 0);
+
+    // A program working on this home's data holds its lock: refused, nothing written.
+    {
+        StoreLock program(homeDataDir(home.path()));
+        ASSERT_TRUE(program.tryLock(StoreLock::Mode::Shared));
+        r = importTool({customers.path(), QStringLiteral("--home"), home.path(), QStringLiteral("--whole-store"),
+                        QStringLiteral("--replace")},
+                       runtime.path());
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(r.err.contains(QStringLiteral("실행 중"))) << r.err.toStdString();
+        EXPECT_EQ(homeCount(home.path(), "Sangpum"), 3);
+    }
+    r = importTool({customers.path(), QStringLiteral("--home"), home.path(), QStringLiteral("--whole-store"),
+                    QStringLiteral("--replace")},
+                   runtime.path());
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(homeCount(home.path(), "Sangpum"), 0);
+    EXPECT_EQ(homeCount(home.path(), "Gomast"), 3);
+    EXPECT_EQ(homeCount(home.path(), "Setup"), 1);
+    EXPECT_EQ(safetyArchives(), 1);
 }
 
 TEST(ImportTool, PrintsCountsAndChecksImportsAndRefusesWhatItShould)

@@ -11,6 +11,7 @@
 #include "store_fixture.h"
 #include "widgets/screens.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -135,13 +136,52 @@ private slots:
         messages_->answers = {{QStringLiteral("지금 자료에"), false}};
         importThroughScreen(source_->path());
         QCOMPARE(count("Gomast"), 1);
-        QVERIFY(messages_->texts.first().startsWith(QStringLiteral("지금 자료에 고객이나 거래가 있습니다.")));
+        QVERIFY2(messages_->texts.first().startsWith(QStringLiteral("지금 자료에 가져오면 바뀌는 표가 있습니다.\r\rGomast.DB 1행\r\r"
+                                                                    "가져오지 않는 표는 그대로 둡니다.")),
+                 qPrintable(messages_->texts.first()));
 
         messages_->answers = {{QStringLiteral("지금 자료에"), true}};
         messages_->texts.clear();
         importThroughScreen(source_->path());
         QCOMPARE(count("Gomast"), 3);
         const QDir backups(f_->home().file(QStringLiteral("Backup")));
+        QCOMPARE(backups.entryList({QStringLiteral("Auto_*.zip")}, QDir::Files).size(), 1);
+    }
+
+    // A source without products into a store with products and a cash book: they stay, and
+    // nothing is asked. "모두 바꾸기" empties them, after naming every table with its rows.
+    void tablesTheSourceLacksStayUnlessTheWholeStoreIsReplaced()
+    {
+        test::px::write(source_->path(), test::px::shop()[0]); // Gomast.DB alone
+        f_->sql(QStringLiteral("INSERT INTO Sangpum (SangCode, SangName) VALUES ('0000000100', ?)"), {QStringLiteral("기존상품")});
+        f_->sql(QStringLiteral("INSERT INTO Account (GDate, GaejungCode, Inpay) VALUES ('2031-05-01', '0001', 1000)"));
+        importThroughScreen(source_->path());
+        QCOMPARE(messages_->texts.size(), 1);
+        QVERIFY(messages_->texts.last().startsWith(QStringLiteral("가져오기를 마쳤습니다.")));
+        QCOMPARE(count("Gomast"), 3);
+        QCOMPARE(count("Sangpum"), 1);
+        QCOMPARE(count("Account"), 1);
+        const QDir backups(f_->home().file(QStringLiteral("Backup")));
+        QCOMPARE(backups.entryList({QStringLiteral("Auto_*.zip")}, QDir::Files).size(), 0);
+
+        messages_->texts.clear();
+        messages_->answers = {{QStringLiteral("지금 자료에"), true}};
+        importThroughScreen(source_->path(), [&](QWidget* screen) {
+            auto* whole = child<QCheckBox>(screen, "chkWholeStore");
+            whole->setFocus();
+            QTest::keyClick(whole, Qt::Key_Space);
+            QVERIFY(whole->isChecked());
+            child<QPushButton>(screen, "btnImport")->setFocus();
+        });
+        QCOMPARE(messages_->texts.size(), 2);
+        QCOMPARE(messages_->texts.first(),
+                 QStringLiteral("지금 자료에 가져오면 바뀌는 표가 있습니다.\r\rAccount.DB 1행\rGomast.DB 3행\rSangpum.DB 1행\r\r"
+                                "모두 바꾸기: 가져오지 않는 표도 비웁니다 (기초 설정, 담당자, 사용자 정보, 우편번호는 그대로 "
+                                "둡니다).\r\r지금 자료를 백업한 뒤 가져온 자료로 바꾸시겠습니까?"));
+        QCOMPARE(count("Gomast"), 3);
+        QCOMPARE(count("Sangpum"), 0);
+        QCOMPARE(count("Account"), 0);
+        QCOMPARE(count("Setup"), 1);
         QCOMPARE(backups.entryList({QStringLiteral("Auto_*.zip")}, QDir::Files).size(), 1);
     }
 
@@ -165,6 +205,7 @@ private slots:
         test::px::writeAll(source_->path(), test::px::shop());
         QFile::remove(QDir(source_->path()).filePath(QStringLiteral("Gomast.MB")));
         f_->sql(QStringLiteral("INSERT INTO Sangpum (SangCode, SangName) VALUES ('0000000100', ?)"), {QStringLiteral("기존상품")});
+        messages_->answers = {{QStringLiteral("지금 자료에"), true}};
         importThroughScreen(source_->path());
         QVERIFY2(messages_->texts.last().contains(QStringLiteral("Gomast.DB 1번째 레코드")), qPrintable(messages_->texts.join(u'|')));
         QCOMPARE(count("Gomast"), 0);

@@ -3,6 +3,7 @@
 #include "maintenance/backup.h"
 #include "maintenance/sqlite_snapshot.h"
 #include "maintenance_support.h"
+#include "platform/store_lock.h"
 #include "program_output.h"
 #include "store/create_db.h"
 #include "store_fixture.h"
@@ -11,12 +12,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <atomic>
+#include <optional>
 #include <thread>
 
 using namespace kelda;
@@ -136,19 +139,38 @@ TEST(Backup, DeepBackupPathIsCreatedWhole)
     EXPECT_EQ(QFileInfo(r.archivePath).path(), folder);
 }
 
+// The user's home and trash set for a test: the home on the disk of the test's folders, so that
+// the user's own trash is the one a file goes to.
+class TrashEnvironment {
+public:
+    TrashEnvironment(const QString& home, const QString& dataHome)
+        : home_(qgetenv("HOME")), dataHome_(qgetenv("XDG_DATA_HOME"))
+    {
+        qputenv("HOME", QFile::encodeName(home));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome));
+    }
+    ~TrashEnvironment()
+    {
+        qputenv("HOME", home_);
+        qputenv("XDG_DATA_HOME", dataHome_);
+    }
+
+private:
+    QByteArray home_, dataHome_;
+};
+
 TEST(Backup, SecondBackupInTheSameSecondTakesTheNameAndTheFirstGoesToTheTrash)
 {
     StoreFixture s;
-    const QByteArray trash = qgetenv("XDG_DATA_HOME");
-    QDir().mkpath(s.home().file(QStringLiteral("xdg/Trash")));
-    qputenv("XDG_DATA_HOME", s.home().file(QStringLiteral("xdg")).toLocal8Bit());
+    QDir().mkpath(s.home().file(QStringLiteral("xdg")));
+    std::optional<TrashEnvironment> trash(std::in_place, s.home().path(), s.home().file(QStringLiteral("xdg")));
     const QString folder = s.home().file(QStringLiteral("bk"));
     addCustomer(s, QStringLiteral("00001"), QStringLiteral("첫째"));
     const QString first = backup(s, folder).archivePath;
     const QByteArray firstBytes = fileBytes(first);
     addCustomer(s, QStringLiteral("00002"), QStringLiteral("둘째"));
     const QString second = backup(s, folder).archivePath;
-    qputenv("XDG_DATA_HOME", trash);
+    trash.reset();
 
     EXPECT_EQ(first, second);
     EXPECT_NE(fileBytes(second), firstBytes);
@@ -165,14 +187,56 @@ TEST(Backup, SecondBackupInTheSameSecondTakesTheNameAndTheFirstGoesToTheTrash)
     EXPECT_EQ(sqlite3_column_int(st, 0), 2);
     sqlite3_finalize(st);
     sqlite3_close(db);
-    // The older one is in the trash, or gone where there is none.
+    // The older one is in the user's trash, with the note the desktop's trash lists it by.
     const QFileInfoList trashed =
         QDir(s.home().file(QStringLiteral("xdg/Trash/files"))).entryInfoList(QDir::Files);
-    if (!trashed.isEmpty()) {
-        ASSERT_EQ(trashed.size(), 1);
-        EXPECT_EQ(fileBytes(trashed.first().absoluteFilePath()), firstBytes);
-    }
+    ASSERT_EQ(trashed.size(), 1);
+    EXPECT_EQ(fileBytes(trashed.first().absoluteFilePath()), firstBytes);
+    EXPECT_TRUE(QFileInfo::exists(s.home().file(QStringLiteral("xdg/Trash/info/")) + trashed.first().fileName()
+                                  + QStringLiteral(".trashinfo")));
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QFileInfo(second).fileName()});
+}
+
+// Where the user's trash cannot be made, Qt puts "files" and "info" into the working folder:
+// the old archive is then removed instead, and nothing is left there.
+TEST(Backup, ATrashThatIsNoTrashFolderIsNotUsed)
+{
+    StoreFixture s;
+    QTemporaryDir work;
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(work.path()));
+    const QString folder = s.home().file(QStringLiteral("bk"));
+    QString second;
+    {
+        // The data folder's parent does not exist: no trash can be made there.
+        TrashEnvironment trash(s.home().path(), s.home().file(QStringLiteral("missing/share")));
+        backup(s, folder);
+        second = backup(s, folder).archivePath;
+    }
+    QDir::setCurrent(before);
+    EXPECT_EQ(QDir(work.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QFileInfo(second).fileName()});
+    EXPECT_TRUE(CheckArchive(second).hasDatabase);
+}
+
+// Safety archives of restores made within one second each keep the data they were made of.
+TEST(Backup, SafetyArchivesOfTheSameSecondGetNamesOfTheirOwn)
+{
+    StoreFixture s;
+    QDir().mkpath(s.home().file(QStringLiteral("xdg")));
+    TrashEnvironment trash(s.home().path(), s.home().file(QStringLiteral("xdg")));
+    const QString folder = s.home().file(QStringLiteral("bk"));
+    QStringList made;
+    for (int i = 0; i < 3; ++i) {
+        addCustomer(s, QStringLiteral("0000%1").arg(i + 1), QStringLiteral("고객"));
+        made.append(QFileInfo(backup(s, folder, QStringLiteral("Auto_")).archivePath).fileName());
+    }
+    EXPECT_EQ(made, (QStringList{QStringLiteral("Auto_260304_090507.zip"), QStringLiteral("Auto_260304_090507_2.zip"),
+                                 QStringLiteral("Auto_260304_090507_3.zip")}));
+    QStringList inFolder = QDir(folder).entryList(QDir::Files);
+    EXPECT_EQ(inFolder, made);
+    EXPECT_FALSE(QDir(s.home().file(QStringLiteral("xdg/Trash/files"))).exists()
+                 && !QDir(s.home().file(QStringLiteral("xdg/Trash/files"))).isEmpty());
 }
 
 TEST(Backup, ArchiveFolderThatCannotBeMadeLeavesNoArchive)
@@ -304,6 +368,135 @@ TEST(Restore, ArchiveWithoutADatabaseKeepsTheCurrentStore)
     EXPECT_EQ(RestoreArchive(zip, DataDir, dmHooks(s.dm())).files, 1);
     EXPECT_EQ(fileBytes(QDir(DataDir).filePath(QStringLiteral("memo.txt"))), QByteArray("restored memo"));
     EXPECT_EQ(dumpStore(s.db()), current);
+}
+
+// A file that cannot be put in place half-way (here a folder of an entry's name) leaves every
+// file as it was: the database already moved in goes back, and the message says so.
+TEST(Restore, AFailureHalfWayPutsEveryFileBack)
+{
+    StoreFixture s;
+    addCustomer(s, QStringLiteral("00001"), QStringLiteral("김하나"));
+    const BackupResult made = backup(s, s.home().file(QStringLiteral("bk")));
+    QTemporaryDir t;
+    ASSERT_EQ(QProcess::execute(QStringLiteral("unzip"), {QStringLiteral("-q"), made.archivePath, QStringLiteral("-d"), t.path()}), 0);
+    const QString zip = t.filePath(QStringLiteral("two.zip"));
+    ASSERT_TRUE(writeZip(zip, {{"Kelda.db", fileBytes(t.filePath(QStringLiteral("Kelda.db")))}, {"memo.txt", "new memo"}}));
+
+    s.sql(QStringLiteral("UPDATE Gomast SET gName = '바뀜'"));
+    const QString current = dumpStore(s.db());
+    ASSERT_TRUE(QDir(DataDir).mkpath(QStringLiteral("memo.txt")));
+    QFile kept(QDir(DataDir).filePath(QStringLiteral("memo.txt/kept.txt")));
+    ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+    kept.close();
+    try {
+        RestoreArchive(zip, DataDir, dmHooks(s.dm()));
+        ADD_FAILURE() << "restored over a folder";
+    } catch (const RestoredDataError& e) {
+        ADD_FAILURE() << e.message().toStdString();
+    } catch (const ArchiveError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("복구하기 전 그대로"))) << e.message().toStdString();
+    }
+    EXPECT_TRUE(s.dm().isConnected());
+    EXPECT_EQ(dumpStore(s.db()), current);
+    EXPECT_TRUE(QFileInfo::exists(kept.fileName()));
+    // Nothing of the work is left in the data folder.
+    EXPECT_EQ(QDir(DataDir).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{QStringLiteral("memo.txt")});
+}
+
+// An entry named like the store's file in another case is that file: checked like it, and put
+// in its place, never beside it.
+TEST(Restore, TheStoreFileInAnotherCaseIsTheStoreFile)
+{
+    StoreFixture s;
+    addCustomer(s, QStringLiteral("00001"), QStringLiteral("김하나"));
+    const QString before = dumpStore(s.db());
+    const BackupResult made = backup(s, s.home().file(QStringLiteral("bk")));
+    QTemporaryDir t;
+    ASSERT_EQ(QProcess::execute(QStringLiteral("unzip"), {QStringLiteral("-q"), made.archivePath, QStringLiteral("-d"), t.path()}), 0);
+    const QByteArray good = fileBytes(t.filePath(QStringLiteral("Kelda.db")));
+    s.sql(QStringLiteral("UPDATE Gomast SET gName = '바뀜'"));
+    const QString current = dumpStore(s.db());
+    const QString zip = t.filePath(QStringLiteral("case.zip"));
+    const auto storeFiles = [] {
+        QStringList names;
+        for (const QString& n : QDir(DataDir).entryList(QDir::Files))
+            if (n.compare(QStringLiteral("Kelda.db"), Qt::CaseInsensitive) == 0)
+                names.append(n);
+        return names;
+    };
+    for (const char* name : {"KELDA.DB", "kelda.db", "Kelda.DB"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(writeZip(zip, {{name, QByteArray(20000, char(0x33))}}));
+        EXPECT_THROW(CheckArchive(zip), RestoredDataError);
+        EXPECT_THROW(RestoreArchive(zip, DataDir, dmHooks(s.dm())), RestoredDataError);
+        EXPECT_EQ(dumpStore(s.db()), current);
+        EXPECT_EQ(storeFiles(), QStringList{QStringLiteral("Kelda.db")});
+    }
+    // Two entries that a case-blind disk takes for one file.
+    ASSERT_TRUE(writeZip(zip, {{"Kelda.db", good}, {"KELDA.DB", good}}));
+    EXPECT_THROW(CheckArchive(zip), ArchiveError);
+    EXPECT_THROW(RestoreArchive(zip, DataDir, dmHooks(s.dm())), ArchiveError);
+    EXPECT_EQ(dumpStore(s.db()), current);
+    // A sound store under another case replaces the store's file.
+    ASSERT_TRUE(writeZip(zip, {{"KELDA.DB", good}}));
+    EXPECT_TRUE(CheckArchive(zip).hasDatabase);
+    EXPECT_EQ(RestoreArchive(zip, DataDir, dmHooks(s.dm())).files, 1);
+    EXPECT_EQ(dumpStore(s.db()), before);
+    EXPECT_EQ(storeFiles(), QStringList{QStringLiteral("Kelda.db")});
+}
+
+// The declared sizes are weighed against the free space less a margin before a byte is written.
+TEST(Restore, AnArchiveThatWouldFillTheDiskIsRefusedBeforeWriting)
+{
+    StoreFixture s;
+    const QString current = dumpStore(s.db());
+    QTemporaryDir t;
+    const QString zip = t.filePath(QStringLiteral("big.zip"));
+    ASSERT_TRUE(writeZip(zip, {{"big.bin", QByteArray(64 << 20, '\0')}}));
+    ASSERT_LT(QFileInfo(zip).size(), 1 << 20);
+    QStringList said;
+    ArchiveProgress progress;
+    progress.status = [&](const QString& text) { said.append(text); };
+    ExtractLimits limits;
+    // Leave free all but 1 MiB of what the disk has: the 64 MiB declared do not fit.
+    limits.keepFree = QStorageInfo(DataDir).bytesAvailable() - (1 << 20);
+    for (const bool check : {true, false}) {
+        SCOPED_TRACE(check ? "check" : "restore");
+        try {
+            if (check)
+                CheckArchive(zip, limits);
+            else
+                RestoreArchive(zip, DataDir, dmHooks(s.dm()), progress, limits);
+            ADD_FAILURE() << "not refused";
+        } catch (const ArchiveError& e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("공간이 모자랍니다"))) << e.message().toStdString();
+        }
+    }
+    for (const QString& line : said)
+        EXPECT_FALSE(line.contains(QStringLiteral("압축해제"))) << line.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(QDir(DataDir).filePath(QStringLiteral("big.bin"))));
+    EXPECT_EQ(dumpStore(s.db()), current);
+    // With the usual margin it fits.
+    EXPECT_EQ(RestoreArchive(zip, DataDir, dmHooks(s.dm())).files, 1);
+    EXPECT_EQ(QFileInfo(QDir(DataDir).filePath(QStringLiteral("big.bin"))).size(), 64 << 20);
+}
+
+// The data folder's lock is never archived, and an archive cannot bring one back.
+TEST(Restore, TheDataFoldersLockNeitherGoesOutNorComesIn)
+{
+    StoreFixture s;
+    StoreLock lock(DataDir);
+    ASSERT_TRUE(lock.tryLock(StoreLock::Mode::Shared));
+    const BackupResult made = backup(s, s.home().file(QStringLiteral("bk")));
+    EXPECT_EQ(archiveEntries(made.archivePath), QStringList{QStringLiteral("Kelda.db")});
+    QTemporaryDir t;
+    const QString zip = t.filePath(QStringLiteral("lock.zip"));
+    ASSERT_TRUE(writeZip(zip, {{StoreLock::fileName().toUtf8(), "not ours"}, {"memo.txt", "memo"}}));
+    EXPECT_EQ(RestoreArchive(zip, DataDir, dmHooks(s.dm())).files, 1);
+    EXPECT_EQ(fileBytes(QDir(DataDir).filePath(StoreLock::fileName())), QByteArray());
+    // The lock still holds: another holder alone is refused.
+    StoreLock other(DataDir);
+    EXPECT_FALSE(other.tryLock(StoreLock::Mode::Exclusive));
 }
 
 // A writer on its own connection adds a customer and a matching payment in one transaction,

@@ -10,6 +10,7 @@
 #include "qtest_main.h"
 #include "staff/session.h"
 #include "store/create_db.h"
+#include "store/store.h"
 #include "store_fixture.h"
 #include "widgets/screens.h"
 
@@ -157,6 +158,28 @@ private slots:
         QCOMPARE(status, QStringLiteral(" 1 개의 파일을 압축하였습니다."));
         QVERIFY(messages_->texts.isEmpty());
         QVERIFY(QFileInfo::exists(f_->home().file(QStringLiteral("Backup/310506_141516.zip"))));
+        QCOMPARE(store::scalar(db(), QStringLiteral("SELECT BackupDate FROM Setup")).toString(), QStringLiteral("2031-05-06"));
+    }
+
+    // An automatic backup that makes no archive (the backup folder cannot be made) says so and
+    // leaves the date of the last backup, so that the reminder comes again.
+    void autoBackupThatFailsKeepsTheLastBackupDate()
+    {
+        QFile blocker(f_->home().file(QStringLiteral("blocker")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        setBackupPath(f_->home().file(QStringLiteral("blocker/backups")));
+        f_->dm().DbSetUp->edit();
+        f_->dm().DbSetUp->setValue(QStringLiteral("BackupDate"), QStringLiteral("2031-04-01"));
+        f_->dm().DbSetUp->post();
+        open("autoBackup", "FrmAutoBackup", [&](QWidget* screen) {
+            QTRY_VERIFY(child<QPushButton>(screen, "btnEnd")->isVisible());
+            test::enter(screen); // "종료"
+        });
+        QCOMPARE(messages_->texts.size(), 1);
+        QVERIFY2(messages_->texts.first().startsWith(QStringLiteral("백업 폴더를 만들 수 없습니다.")), qPrintable(messages_->texts.first()));
+        QCOMPARE(store::scalar(db(), QStringLiteral("SELECT BackupDate FROM Setup")).toString(), QStringLiteral("2031-04-01"));
+        QCOMPARE(f_->dm().DbSetUp->text(QStringLiteral("BackupDate")), QStringLiteral("2031-04-01"));
     }
 
     void restoreScreenBringsTheDataBackAfterASafetyArchive()

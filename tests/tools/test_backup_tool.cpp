@@ -1,7 +1,8 @@
 // kelda-backup run as a shop's scheduler runs it: archives made, checked and restored on a real
-// store in a program home of its own, and a restore refused while the program holds its lock.
+// store in a program home of its own, and a restore refused while a program works on that data.
 #include "platform/ini_file.h"
 #include "platform/single_instance.h"
+#include "platform/store_lock.h"
 #include "store/create_db.h"
 #include "store/store.h"
 #include "tool_run.h"
@@ -53,6 +54,12 @@ TEST(BackupTool, CreateCheckAndRestoreWhileTheProgramIsClosed)
 
     s.sql(QStringLiteral("UPDATE Gomast SET gName = '바뀜'"));
     s.closeDm();
+    // The program of this user runs, on the data of another home: no reason to refuse.
+    const QByteArray runtimeBefore = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    SingleInstance elsewhere(QStringLiteral("Kelda"));
+    ASSERT_TRUE(elsewhere.acquire());
+    qputenv("XDG_RUNTIME_DIR", runtimeBefore);
     const ToolResult restored = backupTool({QStringLiteral("restore"), made.out, QStringLiteral("--home"), home}, runtime.path());
     ASSERT_EQ(restored.exitCode, 0) << restored.err.toStdString();
     EXPECT_TRUE(restored.out.endsWith(QStringLiteral("압축 풀기 완료 : 1"))) << restored.out.toStdString();
@@ -80,17 +87,14 @@ TEST(BackupTool, RefusalsEndWithOneLineAndExitCodeOne)
     EXPECT_EQ(QFileInfo(made.out).path(), s.home().file(QStringLiteral("Backup")));
     s.sql(QStringLiteral("UPDATE Gomast SET gName = '바뀜'"));
 
-    // While the program runs (its lock is held) a restore is refused.
-    const QByteArray runtimeBefore = qgetenv("XDG_RUNTIME_DIR");
-    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    // While a program works on this data (it holds the data folder's lock) a restore is refused.
     {
-        SingleInstance program(QStringLiteral("Kelda"));
-        ASSERT_TRUE(program.acquire());
+        StoreLock program(DataDir);
+        ASSERT_TRUE(program.tryLock(StoreLock::Mode::Shared));
         const ToolResult locked = backupTool({QStringLiteral("restore"), made.out, QStringLiteral("--home"), home}, runtime.path());
         EXPECT_EQ(locked.exitCode, 1);
         EXPECT_TRUE(locked.err.contains(QStringLiteral("실행 중"))) << locked.err.toStdString();
     }
-    qputenv("XDG_RUNTIME_DIR", runtimeBefore);
     const struct {
         const char* what;
         QStringList args;

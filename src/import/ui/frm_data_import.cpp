@@ -10,6 +10,7 @@
 #include "widgets/messages.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QEventLoop>
 #include <QFileDialog>
@@ -81,6 +82,11 @@ TFrmDataImport::TFrmDataImport(QWidget* parent) : QDialog(parent)
     memReport_->setReadOnly(true);
     memReport_->setFocusPolicy(Qt::NoFocus);
     layout->addWidget(memReport_, 2);
+
+    chkWholeStore_ = new QCheckBox(
+        QStringLiteral("모두 바꾸기 (가져오지 않는 표도 비움)"), this);
+    chkWholeStore_->setObjectName(QStringLiteral("chkWholeStore"));
+    layout->addWidget(chkWholeStore_);
 
     auto* buttons = new QHBoxLayout;
     btnImport_ = button(this, QStringLiteral("가져오기"), "btnImport");
@@ -190,6 +196,7 @@ void TFrmDataImport::setWorking(bool on)
     btnFolder_->setEnabled(!on);
     btnZip_->setEnabled(!on);
     edtSource_->setEnabled(!on);
+    chkWholeStore_->setEnabled(!on);
     btnClose_->setEnabled(!on);
     btnStop_->setEnabled(on);
     if (on)
@@ -241,10 +248,28 @@ void TFrmDataImport::runImport()
     const import::ImportPlan plan = *plan_;
     setWorking(true);
 
-    const bool replace = import::storeHoldsData(Dm->database);
+    const import::ImportScope scope =
+        chkWholeStore_->isChecked() ? import::ImportScope::WholeStore : import::ImportScope::BroughtTables;
+    QList<import::TableCount> held;
+    try {
+        held = import::tablesToReplace(Dm->database, plan, scope);
+    } catch (const StoreError& e) {
+        setWorking(false);
+        ShowError(this, e.message());
+        return;
+    }
+    const bool replace = !held.isEmpty();
     if (replace) {
-        if (!AskYesNo(this, QStringLiteral("지금 자료에 고객이나 거래가 있습니다.\r\r지금 자료를 백업한 뒤 가져온 자료로 "
-                                           "모두 바꾸시겠습니까?"))) {
+        QStringList lines;
+        for (const import::TableCount& t : held)
+            lines.append(QStringLiteral("%1 %2행").arg(t.table).arg(t.rows));
+        const QString kept = scope == import::ImportScope::WholeStore
+                                 ? QStringLiteral("모두 바꾸기: 가져오지 않는 표도 비웁니다 (기초 설정, 담당자, 사용자 정보, "
+                                                  "우편번호는 그대로 둡니다).")
+                                 : QStringLiteral("가져오지 않는 표는 그대로 둡니다.");
+        if (!AskYesNo(this, QStringLiteral("지금 자료에 가져오면 바뀌는 표가 있습니다.\r\r%1\r\r%2\r\r지금 자료를 백업한 뒤 "
+                                           "가져온 자료로 바꾸시겠습니까?")
+                                .arg(lines.join(QLatin1Char('\r')), kept))) {
             setWorking(false);
             return;
         }
@@ -284,7 +309,7 @@ void TFrmDataImport::runImport()
         const QString name = QStringLiteral("kelda-import-%1").arg(quintptr(QThread::currentThreadId()));
         try {
             const QSqlDatabase db = store::open(dataDir, name);
-            counts = import::importInto(db, plan, replace, p);
+            counts = import::importInto(db, plan, replace, p, scope);
         } catch (...) {
             store::close(name);
             throw;

@@ -3,6 +3,8 @@
 // into the store. The tables found are shown with their row counts first; the import runs on a
 // worker thread with a connection of its own, one bar per table, the checks over the same
 // records; their findings are asked about before the commit, and "중지" undoes everything.
+// The tables the source brings replace the store's; "모두 바꾸기" empties the others too. Any
+// table with rows that would go is named in a question first, and the store backed up.
 // Master level only.
 #include "import/data_import.h"
 
@@ -12,6 +14,7 @@
 #include <functional>
 #include <optional>
 
+class QCheckBox;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -49,6 +52,7 @@ private:
     QPushButton* btnZip_;
     QTableWidget* grdTables_;
     QPlainTextEdit* memReport_;
+    QCheckBox* chkWholeStore_;
     QPushButton* btnImport_;
     QPushButton* btnStop_;
     QPushButton* btnClose_;

@@ -1,5 +1,9 @@
 #include "maintenance/ui/frm_backup.h"
 
+#include "store/dm.h"
+#include "store/store.h"
+#include "text/clock.h"
+#include "text/text_utils.h"
 #include "widgets/messages.h"
 
 #include <QDir>
@@ -126,6 +130,17 @@ void TFrmAutoBackup::finish(int files, const QString& error)
     endWork();
     if (error.isEmpty()) {
         statusBar_->setText(QStringLiteral(" ") + filesStored(files));
+        // Only an archive complete and in place counts as the backup the reminder waits for.
+        if (Dm && Dm->isConnected()) {
+            try {
+                Dm->DbSetUp->edit();
+                Dm->DbSetUp->setValue(QStringLiteral("BackupDate"), DateText(Today()));
+                Dm->DbSetUp->post();
+            } catch (const StoreError& e) {
+                Dm->DbSetUp->cancel();
+                ShowError(this, e.message());
+            }
+        }
     } else {
         statusBar_->clear();
         ShowError(this, error);
