@@ -162,18 +162,17 @@ void BM_RawSale(benchmark::State& state)
 }
 
 // The lines of one transaction as the sales screen opens them (Enter on a transaction): the
-// screen's query, read whole, against the same SELECT prepared once in SQLite.
+// screen's statement, read whole into the grid's model, against the same SELECT prepared once
+// in SQLite.
 void BM_TransactionLines(benchmark::State& state)
 {
-    SqlQuery query(QStringLiteral("QrDetail"));
-    query.setDatabase(shop->dm->database);
+    RowsModel lines;
     int rows = 0;
     for (auto _ : state) {
-        query.setSql(QStringLiteral("Select * from Sales where SalesCode = :P0"));
-        query.setParam(QStringLiteral("P0"), linesCode);
-        query.open();
-        rows = query.recordCount();
-        query.close();
+        lines.setRows(store::fetchAll(shop->dm->database, QStringLiteral("Select * from Sales where SalesCode = ?"),
+                                      {linesCode}));
+        rows = lines.rowCount();
+        lines.clear();
     }
     state.counters["lines"] = rows;
 }

@@ -1,7 +1,8 @@
 // The store at shop size, each figure against a baseline taken in the same run:
 //  - start-up (CreateDB, then the data module opening every cursor) on a store of 100,000
 //    customers, a million transactions and five million sale lines, against the same on a
-//    store whose tables are empty: nothing at start-up may read the rows;
+//    store whose tables are empty: nothing at start-up may read the rows; and the same on a
+//    store of ten times the customers, which must start as fast;
 //  - positioning the customer grid on a customer near the end (locate by Gono, then the grid
 //    row) against the same lookup written straight in SQLite.
 // The generated store is kept in build-bench/bench-data (or in KELDA_BENCH_DATA) and reused
@@ -63,16 +64,23 @@ private:
     QString path_;
 };
 
-struct Fixture {
+// A generated store of one size in the kept data folder, with a program home of its own.
+struct Shop {
     ShopDataSize size;
-    QString shopDir;
+    QString dir;
+    std::unique_ptr<Home> home;
+};
+
+struct Fixture {
+    Shop shop;
+    std::optional<Shop> tenfold; // ten times the customers, made when its benchmark runs first
     QTemporaryDir scratch;
-    std::unique_ptr<Home> shopHome, emptyHome;
+    std::unique_ptr<Home> emptyHome;
 };
 Fixture* fixture = nullptr;
 
 // Results for the closing summary.
-std::optional<double> startUpRatio, positionRatio;
+std::optional<double> startUpRatio, tenfoldStartUpRatio, positionRatio;
 
 // Where the generated store is kept between runs: a program home beside the build's bench
 // programs (or in KELDA_BENCH_DATA) with one data directory per size.
@@ -84,24 +92,35 @@ QString benchHomeDir()
                                : QDir(dir).absolutePath());
 }
 
-void prepare(Fixture& f)
+// The store of the size, generated when the kept one is missing or of another size, and
+// brought up to this version once (a store kept from an older run gets its upgrade here, not
+// in the timed starts).
+Shop openShop(const ShopDataSize& size)
 {
     const QString home = benchHomeDir();
-    f.shopDir = QDir(home).filePath(
-        QStringLiteral("shop-%1-%2-%3").arg(f.size.customers).arg(f.size.pays).arg(f.size.lines));
-    if (!QDir().mkpath(f.shopDir))
-        throw std::runtime_error("cannot create " + f.shopDir.toStdString());
-    f.shopHome = std::make_unique<Home>(f.shopDir, home);
-    if (bench::hasShopData(f.shopDir, f.size)) {
-        std::fprintf(stderr, "Using the shop data in %s\n", qPrintable(f.shopDir));
+    const QString name = QStringLiteral("shop-%1-%2-%3").arg(size.customers).arg(size.pays).arg(size.lines);
+    Shop shop{size, QDir(home).filePath(name), nullptr};
+    const QString homeDir = QDir(home).filePath(QStringLiteral("home-") + name);
+    if (!QDir().mkpath(shop.dir) || !QDir().mkpath(homeDir))
+        throw std::runtime_error("cannot create " + shop.dir.toStdString());
+    shop.home = std::make_unique<Home>(shop.dir, homeDir);
+    shop.home->enter();
+    if (bench::hasShopData(shop.dir, size)) {
+        std::fprintf(stderr, "Using the shop data in %s\n", qPrintable(shop.dir));
     } else {
-        std::fprintf(stderr, "Generating the shop data in %s ...\n", qPrintable(f.shopDir));
+        std::fprintf(stderr, "Generating the shop data in %s ...\n", qPrintable(shop.dir));
         QElapsedTimer timer;
         timer.start();
-        f.shopHome->enter();
-        bench::generateShopData(f.shopDir, f.size);
+        bench::generateShopData(shop.dir, size);
         std::fprintf(stderr, "  done in %.1f s\n", double(timer.elapsed()) / 1000.0);
     }
+    CreateDB();
+    return shop;
+}
+
+void prepare(Fixture& f)
+{
+    f.shop = openShop(f.shop.size);
 
     // The baseline: a store as the first start makes it, every table there and empty.
     if (!f.scratch.isValid())
@@ -123,29 +142,51 @@ double timeStartUp(const Home& home)
     return seconds;
 }
 
-// Start-up on the full store against an empty one, alternating so that both see the same
-// machine load. The reported time is the full store's.
-void BM_StartUp(benchmark::State& state)
+// Start-up on a full store against an empty one, alternating so that both see the same
+// machine load. The reported time is the full store's; gives the ratio, none after an error.
+std::optional<double> compareStartUp(benchmark::State& state, const Home& full)
 {
-    double empty = 0, full = 0;
+    double emptyTime = 0, fullTime = 0;
     try {
         for (auto _ : state) {
-            empty += timeStartUp(*fixture->emptyHome);
-            const double t = timeStartUp(*fixture->shopHome);
-            full += t;
+            emptyTime += timeStartUp(*fixture->emptyHome);
+            const double t = timeStartUp(full);
+            fullTime += t;
             state.SetIterationTime(t);
+        }
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        return std::nullopt;
+    }
+    const double n = double(state.iterations());
+    state.counters["empty_ms"] = emptyTime / n * 1e3;
+    state.counters["full_ms"] = fullTime / n * 1e3;
+    state.counters["ratio_vs_empty"] = fullTime / emptyTime;
+    return fullTime / emptyTime;
+}
+
+void BM_StartUp(benchmark::State& state)
+{
+    startUpRatio = compareStartUp(state, *fixture->shop.home);
+}
+BENCHMARK(BM_StartUp)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The same with ten times the customers: a start that read them would show here at once.
+void BM_StartUpTenfoldCustomers(benchmark::State& state)
+{
+    try {
+        if (!fixture->tenfold) {
+            ShopDataSize size = fixture->shop.size;
+            size.customers *= 10;
+            fixture->tenfold = openShop(size);
         }
     } catch (const std::exception& e) {
         state.SkipWithError(e.what());
         return;
     }
-    const double n = double(state.iterations());
-    state.counters["empty_ms"] = empty / n * 1e3;
-    state.counters["full_ms"] = full / n * 1e3;
-    state.counters["ratio_vs_empty"] = full / empty;
-    startUpRatio = full / empty;
+    tenfoldStartUpRatio = compareStartUp(state, *fixture->tenfold->home);
 }
-BENCHMARK(BM_StartUp)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_StartUpTenfoldCustomers)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // One customer lookup in plain SQLite: a prepared statement, every column read.
 class RawLookup {
@@ -198,16 +239,16 @@ private:
 // has read its row keys already; the reported time is the data module's.
 void BM_PositionCustomer(benchmark::State& state)
 {
-    const qint64 number = fixture->size.customers - 10;
-    const QString gono = bench::gonoText(number, fixture->size.customers);
+    const qint64 number = fixture->shop.size.customers - 10;
+    const QString gono = bench::gonoText(number, fixture->shop.size.customers);
     const QByteArray gonoUtf8 = gono.toUtf8();
     std::unique_ptr<TDm> dm;
     std::unique_ptr<RawLookup> raw;
     try {
-        fixture->shopHome->enter();
+        fixture->shop.home->enter();
         CreateDB();
         dm = std::make_unique<TDm>();
-        raw = std::make_unique<RawLookup>(fixture->shopDir);
+        raw = std::make_unique<RawLookup>(fixture->shop.dir);
     } catch (const std::exception& e) {
         state.SkipWithError(e.what());
         return;
@@ -275,9 +316,10 @@ int main(int argc, char** argv)
     fixture = nullptr;
 
     std::printf("\nShop of %lld customers, %lld transactions, %lld sale lines:\n",
-                static_cast<long long>(f.size.customers), static_cast<long long>(f.size.pays),
-                static_cast<long long>(f.size.lines));
-    printRatio("start-up, full store vs empty store", startUpRatio, 1.5);
+                static_cast<long long>(f.shop.size.customers), static_cast<long long>(f.shop.size.pays),
+                static_cast<long long>(f.shop.size.lines));
+    printRatio("start-up, full store vs empty store", startUpRatio, 1.2);
+    printRatio("start-up, ten times the customers vs empty", tenfoldStartUpRatio, 1.2);
     printRatio("customer positioning, cursor vs raw SQLite", positionRatio, 2.0);
     return 0;
 }

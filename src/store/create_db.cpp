@@ -13,6 +13,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace kelda {
 
 QString DataDir;
@@ -89,6 +91,11 @@ QList<std::pair<QString, QVariant>> DefaultSetupValues()
 
 void CreateMissingTables(const QSqlDatabase& db)
 {
+    const int version = store::schemaVersion(db);
+    // A store of an older version is brought up to this one once; later starts only look in
+    // the catalog, so that start-up does not grow with the data.
+    const bool upgrade = version < store::kSchemaVersion;
+    bool created = false;
     for (const TableDef& table : schemaTables()) {
         if (!store::tableExists(db, table.name)) {
             // A new table comes whole: the table, its indexes and, for the settings, its row.
@@ -112,17 +119,26 @@ void CreateMissingTables(const QSqlDatabase& db)
             }
             store::ensureInitials(db, table);
             tx.commit();
+            created = true;
             continue;
         }
-        // An existing table keeps its rows and fields; a field the schema has since widened is
-        // widened in place, and lost indexes come back.
-        store::widenTextFields(db, table);
-        store::addMissingFields(db, table);
+        // An existing table keeps its rows and fields; on an upgrade a field the schema has
+        // since widened is widened in place, new fields are added and the initials of the rows
+        // computed. Lost indexes come back at every start (the catalog tells).
+        if (upgrade) {
+            store::widenTextFields(db, table);
+            store::addMissingFields(db, table);
+        }
         for (const IndexDef& ix : table.indexes)
             if (!store::indexExists(db, store::sqlIndexName(table, ix)))
                 store::exec(db, store::createIndexSql(table, ix));
-        store::ensureInitials(db, table);
+        if (upgrade)
+            store::ensureInitials(db, table);
     }
+    // Recorded when all is done: an upgrade cut short runs again whole at the next start. A
+    // settings table made anew has lost the server's record and gets it again.
+    if (upgrade || created)
+        store::setSchemaVersion(db, std::max(version, store::kSchemaVersion));
 }
 
 void CreateDB()

@@ -33,9 +33,13 @@ QString AliasDataPath(const QString& aliasName);
 
 // Sets up the data directory and its store: alias, directory, every missing table with its
 // indexes (and the default settings row for a new "Setup.DB"), every missing index of an
-// existing table. Never changes what exists. Throws StartupError with the message to show.
+// existing table, and the upgrade of a store of an older version. Rows and fields that exist
+// stay. Throws StartupError with the message to show.
 void CreateDB();
-// Creates what is missing in an open database (the part of CreateDB after the directory).
+// Creates what is missing in an open database (the part of CreateDB after the directory) and
+// upgrades a store whose recorded version is older than the program's (fields widened and
+// added, the initials of names computed), then records the version. A store of this version
+// is only looked at in the catalog: no table is read.
 void CreateMissingTables(const QSqlDatabase& db);
 
 // The message that refuses the SQLite file store on a data directory of a network file system

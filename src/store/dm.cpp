@@ -125,6 +125,9 @@ void TDm::Reconnect()
     for (SqlQuery* q : {QrAnalyze, QrTotal, QrSMS, DmQuery})
         q->setDatabase(database);
     try {
+        // The store now in place may be a restored one of an older version: it gets the
+        // upgrade of the start before any screen reads it.
+        CreateMissingTables(database);
         OpenAllTables();
     } catch (...) {
         Disconnect();

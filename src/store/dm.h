@@ -76,8 +76,9 @@ public:
     void OpenAllTables();
     void CloseAllTables();
     // Closes every table and the connection, so that the files of the data directory can be
-    // replaced (a restore); Reconnect opens the store of DataDir again and every table. A
-    // failing Reconnect throws and leaves the module disconnected.
+    // replaced (a restore); Reconnect opens the store of DataDir again, upgrades it as the
+    // start-up does (CreateMissingTables) and opens every table. A failing Reconnect throws and
+    // leaves the module disconnected.
     void Disconnect();
     void Reconnect();
     bool isConnected() const { return database.isValid() && database.isOpen(); }

@@ -54,17 +54,88 @@ void QueryModel::queryChange()
     QSqlQueryModel::queryChange();
 }
 
+namespace {
+// What a numeric column shows for the role; invalid for the roles a number does not change.
+QVariant numberData(const QVariant& value, int role)
+{
+    if (role == Qt::DisplayRole)
+        return value.isNull() ? QString() : FormatFloat(QString::fromLatin1(SqlQuery::kNumberFormat), value.toDouble());
+    if (role == Qt::TextAlignmentRole)
+        return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+    return {};
+}
+} // namespace
+
 QVariant QueryModel::data(const QModelIndex& index, int role) const
 {
-    if (role == Qt::DisplayRole && index.isValid() && isNumericColumn(index.column())) {
-        const QVariant v = QSqlQueryModel::data(index, Qt::EditRole);
-        if (v.isNull())
-            return QString();
-        return FormatFloat(QString::fromLatin1(SqlQuery::kNumberFormat), v.toDouble());
-    }
-    if (role == Qt::TextAlignmentRole && index.isValid() && isNumericColumn(index.column()))
-        return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+    if ((role == Qt::DisplayRole || role == Qt::TextAlignmentRole) && index.isValid() && isNumericColumn(index.column()))
+        return numberData(QSqlQueryModel::data(index, Qt::EditRole), role);
     return QSqlQueryModel::data(index, role);
+}
+
+void RowsModel::setRows(store::Rows rows)
+{
+    beginResetModel();
+    rows_ = std::move(rows);
+    titles_.clear();
+    numeric_.clear();
+    for (int c = 0; c < rows_.shape.count(); ++c) {
+        bool numeric = isNumberType(rows_.shape.field(c).metaType().id());
+        // A computed column names no type: its first value that is not NULL tells.
+        if (!numeric)
+            for (const QVariantList& row : rows_.values)
+                if (!row[c].isNull()) {
+                    numeric = isNumberType(row[c].typeId());
+                    break;
+                }
+        numeric_.append(numeric);
+    }
+    endResetModel();
+}
+
+void RowsModel::clear()
+{
+    setRows({});
+}
+
+int RowsModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(rows_.values.size());
+}
+
+int RowsModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(rows_.shape.count());
+}
+
+QVariant RowsModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= rows_.values.size() || index.column() >= numeric_.size())
+        return {};
+    const QVariant& value = rows_.values[index.row()][index.column()];
+    if (numeric_[index.column()] && (role == Qt::DisplayRole || role == Qt::TextAlignmentRole))
+        return numberData(value, role);
+    if (role == Qt::DisplayRole || role == Qt::EditRole)
+        return value;
+    return {};
+}
+
+QVariant RowsModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && (role == Qt::DisplayRole || role == Qt::EditRole) && section >= 0
+        && section < rows_.shape.count())
+        return titles_.value(section, rows_.shape.fieldName(section));
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+bool RowsModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant& value, int role)
+{
+    if (orientation != Qt::Horizontal || (role != Qt::DisplayRole && role != Qt::EditRole) || section < 0
+        || section >= rows_.shape.count())
+        return false;
+    titles_.insert(section, value);
+    emit headerDataChanged(orientation, section, section);
+    return true;
 }
 
 SqlQuery::SqlQuery(const QString& objectName, QObject* parent) : QObject(parent), model_(new QueryModel(this))

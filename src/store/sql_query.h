@@ -3,6 +3,9 @@
 // it sets the statement, binds named parameters (":P0", ":sDate") and opens or executes it.
 // Text never becomes part of the statement: values go in only as bound parameters. Numeric
 // result columns show as "###,##0;-###,##0".
+#include "store/store.h"
+
+#include <QAbstractTableModel>
 #include <QHash>
 #include <QSqlDatabase>
 #include <QSqlQueryModel>
@@ -24,6 +27,29 @@ protected:
 
 private:
     mutable QHash<int, bool> numericColumns_;
+};
+
+// Rows read whole by store::fetchAll, for a grid: numbers show and align as on QueryModel, and
+// column titles are set as on any model. Each read replaces the rows.
+class RowsModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+    void setRows(store::Rows rows);
+    void clear();
+    // The columns' names and declared types.
+    const QSqlRecord& record() const { return rows_.shape; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant& value, int role = Qt::EditRole) override;
+
+private:
+    store::Rows rows_;
+    QList<bool> numeric_;
+    QHash<int, QVariant> titles_;
 };
 
 class SqlQuery : public QObject {

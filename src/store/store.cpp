@@ -144,6 +144,22 @@ QSqlRecord firstRecord(QSqlQuery& q)
     q.finish();
     return rec;
 }
+
+Rows allRows(QSqlQuery& q)
+{
+    Rows rows;
+    rows.shape = q.record();
+    const int columns = int(rows.shape.count());
+    while (q.next()) {
+        QVariantList row;
+        row.reserve(columns);
+        for (int i = 0; i < columns; ++i)
+            row.append(q.value(i));
+        rows.values.append(std::move(row));
+    }
+    q.finish();
+    return rows;
+}
 } // namespace
 
 Location configuredLocation()
@@ -285,13 +301,11 @@ QMetaType columnType(const char* declared)
 }
 } // namespace
 
-QSqlRecord fetchFirst(const QSqlDatabase& db, const QString& sql, const QVariantList& binds)
+namespace {
+// The kept statement of the connection for the SQL, prepared on first use, its values bound.
+// Throws StoreError.
+Prepared& boundStatement(sqlite3* handle, const QSqlDatabase& db, const QString& sql, const QVariantList& binds)
 {
-    sqlite3* handle = sqliteHandle(db);
-    if (!handle) {
-        QSqlQuery q = exec(db, sql, binds);
-        return firstRecord(q);
-    }
     QHash<QString, Prepared>& cache = preparedStatements()[db.connectionName()];
     auto it = cache.find(sql);
     if (it == cache.end()) {
@@ -312,36 +326,90 @@ QSqlRecord fetchFirst(const QSqlDatabase& db, const QString& sql, const QVariant
             throw StoreError(QString::fromUtf8(sqlite3_errmsg(handle)));
         }
     }
+    return *it;
+}
+
+// The next row of a bound statement: true with a row, false at the end (the statement is then
+// reset); throws StoreError.
+bool stepRow(sqlite3* handle, sqlite3_stmt* stmt)
+{
     const int rc = sqlite3_step(stmt);
-    if (rc != SQLITE_ROW) {
-        const QString text = QString::fromUtf8(sqlite3_errmsg(handle));
-        sqlite3_reset(stmt);
-        if (rc == SQLITE_DONE)
-            return {};
-        throw StoreError(text);
+    if (rc == SQLITE_ROW)
+        return true;
+    const QString text = QString::fromUtf8(sqlite3_errmsg(handle));
+    sqlite3_reset(stmt);
+    if (rc == SQLITE_DONE)
+        return false;
+    throw StoreError(text);
+}
+
+QVariant columnValue(sqlite3_stmt* stmt, int i)
+{
+    switch (sqlite3_column_type(stmt, i)) {
+    case SQLITE_INTEGER: return qlonglong(sqlite3_column_int64(stmt, i));
+    case SQLITE_FLOAT: return sqlite3_column_double(stmt, i);
+    case SQLITE_NULL: return {};
+    case SQLITE_BLOB:
+        return QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, i)), sqlite3_column_bytes(stmt, i));
+    default:
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i)), sqlite3_column_bytes(stmt, i));
     }
-    QSqlRecord rec = it->shape;
+}
+} // namespace
+
+QSqlRecord fetchFirst(const QSqlDatabase& db, const QString& sql, const QVariantList& binds)
+{
+    sqlite3* handle = sqliteHandle(db);
+    if (!handle) {
+        QSqlQuery q = exec(db, sql, binds);
+        return firstRecord(q);
+    }
+    const Prepared& p = boundStatement(handle, db, sql, binds);
+    if (!stepRow(handle, p.stmt))
+        return {};
+    QSqlRecord rec = p.shape;
     for (int i = 0; i < rec.count(); ++i) {
-        switch (sqlite3_column_type(stmt, i)) {
-        case SQLITE_INTEGER: rec.setValue(i, qlonglong(sqlite3_column_int64(stmt, i))); break;
-        case SQLITE_FLOAT: rec.setValue(i, sqlite3_column_double(stmt, i)); break;
-        case SQLITE_NULL: rec.setNull(i); break;
-        case SQLITE_BLOB:
-            rec.setValue(i, QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, i)), sqlite3_column_bytes(stmt, i)));
-            break;
-        default:
-            rec.setValue(i, QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i)),
-                                              sqlite3_column_bytes(stmt, i)));
-        }
+        const QVariant v = columnValue(p.stmt, i);
+        if (v.isNull())
+            rec.setNull(i);
+        else
+            rec.setValue(i, v);
     }
-    sqlite3_reset(stmt); // ends the read: no snapshot is held between calls
+    sqlite3_reset(p.stmt); // ends the read: no snapshot is held between calls
     return rec;
+}
+
+Rows fetchAll(const QSqlDatabase& db, const QString& sql, const QVariantList& binds)
+{
+    sqlite3* handle = sqliteHandle(db);
+    if (!handle) {
+        QSqlQuery q = exec(db, sql, binds);
+        return allRows(q);
+    }
+    Rows rows;
+    const Prepared& p = boundStatement(handle, db, sql, binds);
+    rows.shape = p.shape;
+    const int columns = int(p.shape.count());
+    while (stepRow(handle, p.stmt)) {
+        QVariantList row;
+        row.reserve(columns);
+        for (int i = 0; i < columns; ++i)
+            row.append(columnValue(p.stmt, i));
+        rows.values.append(std::move(row));
+    }
+    return rows;
 }
 #else
 QSqlRecord fetchFirst(const QSqlDatabase& db, const QString& sql, const QVariantList& binds)
 {
     QSqlQuery q = exec(db, sql, binds);
     return firstRecord(q);
+}
+
+Rows fetchAll(const QSqlDatabase& db, const QString& sql, const QVariantList& binds)
+{
+    QSqlQuery q = exec(db, sql, binds);
+    return allRows(q);
 }
 #endif
 
@@ -662,6 +730,36 @@ QStringList columnNames(const QSqlDatabase& db, const QString& tableName)
     for (int i = 0; i < rec.count(); ++i)
         out.append(rec.fieldName(i));
     return out;
+}
+
+namespace {
+// The settings table's comment on the server: this text and the version.
+const QString kVersionNote = QStringLiteral("Kelda schema ");
+} // namespace
+
+int schemaVersion(const QSqlDatabase& db)
+{
+    if (engineOf(db) == Engine::Sqlite)
+        return scalarRaw(db, QStringLiteral("PRAGMA user_version"), {}).toInt();
+    const QString note = scalarRaw(db,
+                                   QStringLiteral("SELECT obj_description(c.oid, 'pg_class') FROM pg_catalog.pg_class c "
+                                                  "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+                                                  "WHERE n.nspname = current_schema() AND c.relname = 'setup' AND c.relkind = 'r'"),
+                                   {})
+                             .toString();
+    return note.startsWith(kVersionNote) ? note.mid(kVersionNote.size()).toInt() : 0;
+}
+
+void setSchemaVersion(const QSqlDatabase& db, int version)
+{
+    if (engineOf(db) == Engine::Sqlite) {
+        execRaw(db, QStringLiteral("PRAGMA user_version = %1").arg(version));
+        return;
+    }
+    if (version == 0)
+        execRaw(db, QStringLiteral("COMMENT ON TABLE setup IS NULL"));
+    else
+        execRaw(db, QStringLiteral("COMMENT ON TABLE setup IS '%1%2'").arg(kVersionNote).arg(version));
 }
 
 void lockName(const QSqlDatabase& db, const QString& name)

@@ -77,6 +77,13 @@ QVariant scalar(const QSqlDatabase& db, const QString& sql, const QVariantList& 
 // empty record when there is none. On SQLite the statement is prepared once per connection
 // and read straight from the engine; other drivers go through QSqlQuery.
 QSqlRecord fetchFirst(const QSqlDatabase& db, const QString& sql, const QVariantList& binds);
+// Every row of such a statement (a transaction's lines), with the names and declared types of
+// its columns; on SQLite read the same way as fetchFirst, through the kept statement.
+struct Rows {
+    QSqlRecord shape;
+    QList<QVariantList> values;
+};
+Rows fetchAll(const QSqlDatabase& db, const QString& sql, const QVariantList& binds);
 // Throws StoreError with the query's error text when ok is false.
 void check(const QSqlQuery& query, bool ok);
 
@@ -106,6 +113,17 @@ void lockName(const QSqlDatabase& db, const QString& name);
 // operation simply joins it (the outer one decides about running again).
 constexpr int kConflictAttempts = 5;
 void inTransaction(const QSqlDatabase& db, const std::function<void()>& operation);
+
+// The version of the store's make-up (tables, fields, widths, derived columns) that this
+// program keeps. A store records the version its last upgrade brought it to, so that the
+// upgrade of an older store runs once and an ordinary start reads no table. Raise it with every
+// change that an existing store must be brought to.
+constexpr int kSchemaVersion = 1;
+// The version the store records: 0 for a store made before versions were recorded. SQLite keeps
+// it in the file's header (PRAGMA user_version); the server in the comment of the settings
+// table, which a dump carries and a restore of an older dump leaves out.
+int schemaVersion(const QSqlDatabase& db);
+void setSchemaVersion(const QSqlDatabase& db, int version);
 
 // The column type of a field as the engine declares it.
 QString sqlType(const FieldDef& field, Engine engine);

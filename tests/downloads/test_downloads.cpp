@@ -386,6 +386,7 @@ TEST_P(PostalStore, AnOlderStoreGainsTheRoadNameField)
     f.sql("DROP TABLE Zipcode");
     f.sql(store::createTableSql(older, store::engineOf(f.db())));
     f.sql("INSERT INTO Zipcode (Zipcode, Dong) VALUES ('135080', '역삼동')");
+    store::setSchemaVersion(f.db(), 0); // such a store recorded no version
     CreateMissingTables(f.db());
     EXPECT_EQ(store::columnNames(f.db(), "Zipcode").last().toLower(), "doro"); // the server keeps names in lower case
     EXPECT_EQ(store::scalar(f.db(), "SELECT Doro FROM Zipcode").toString(), QString(""));

@@ -873,8 +873,10 @@ private slots:
 
     void pickerFindsProductsByInitialConsonants()
     {
-        // The fixture's products were written with SQL of their own: a start computes their
-        // initials. New ones come through the product cursor, as the product dialog posts them.
+        // The fixture's products were written with SQL of their own, as an older version left
+        // them: the upgrade at its start computes their initials. New ones come through the
+        // product cursor, as the product dialog posts them.
+        store::setSchemaVersion(f_->db(), 0);
         CreateMissingTables(f_->db());
         TableCursor& products = *f_->dm().DbSangpum;
         for (const auto& [code, name] : {std::pair{"A003", u"녹차라떼"}, std::pair{"A004", u"노란참외"}}) {

@@ -6,6 +6,7 @@
 #include "platform/ini_file.h"
 #include "store/create_db.h"
 #include "store/schema.h"
+#include "store/sqlite_direct.h"
 #include "store/store.h"
 #include "store/table_cursor.h"
 #include "store_fixture.h"
@@ -21,6 +22,7 @@
 #include <QSqlRecord>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 using namespace kelda;
 using kelda::test::Backend;
@@ -167,7 +169,7 @@ TEST_P(CreateDb, SecondStartChangesNothing)
 {
     StoreFixture f(GetParam());
     // A customer as the program writes one, its initials with it (a row without them gets them
-    // at the next start).
+    // only from the upgrade of an older store).
     f.sql("INSERT INTO Gomast (Gono, gName, gNameCho) VALUES ('00001', '홍길동', 'ㅎㄱㄷ')");
     f.sql("DELETE FROM Setup");
     f.closeDm();
@@ -177,6 +179,61 @@ TEST_P(CreateDb, SecondStartChangesNothing)
     Connection c(DataDir);
     EXPECT_EQ(store::scalar(c.db, "SELECT COUNT(*) FROM Setup").toInt(), 0)
         << "a deleted settings row never comes back";
+}
+
+// The upgrade of an older store runs once and records the version; a start on a store of this
+// version reads no rows, so a row an upgrade would complete (a name without its initials,
+// written by SQL that left them out) stays as it is until the store is older again.
+TEST_P(CreateDb, TheUpgradeRunsOnceAndAnOrdinaryStartLeavesTheRowsAlone)
+{
+    StoreFixture f(GetParam());
+    EXPECT_EQ(store::schemaVersion(f.db()), store::kSchemaVersion) << "a new store records its version";
+    f.sql("INSERT INTO Gomast (Gono, gName) VALUES ('00001', '홍길동')");
+    f.closeDm();
+    CreateDB();
+    {
+        Connection c(DataDir);
+        EXPECT_TRUE(store::scalar(c.db, "SELECT gNameCho FROM Gomast").isNull()) << "an ordinary start read the customers";
+        EXPECT_EQ(store::schemaVersion(c.db), store::kSchemaVersion);
+        store::setSchemaVersion(c.db, 0); // as a store of a version before it was recorded
+    }
+    CreateDB();
+    {
+        Connection c(DataDir);
+        EXPECT_EQ(store::scalar(c.db, "SELECT gNameCho FROM Gomast").toString(), QStringLiteral("ㅎㄱㄷ"));
+        EXPECT_EQ(store::schemaVersion(c.db), store::kSchemaVersion);
+        // A store of a later version is not taken back to this one.
+        store::setSchemaVersion(c.db, store::kSchemaVersion + 1);
+    }
+    CreateDB();
+    Connection c(DataDir);
+    EXPECT_EQ(store::schemaVersion(c.db), store::kSchemaVersion + 1);
+}
+
+// Every statement an ordinary start runs on the file store is a look into the catalog or the
+// version: none reads a table of the shop, however many rows it holds.
+TEST(CreateDb, AnOrdinaryStartOfTheFileStoreLooksOnlyAtTheCatalog)
+{
+    StoreFixture f;
+    for (int i = 0; i < 20; ++i)
+        f.sql("INSERT INTO Gomast (Gono, gName) VALUES (?, '홍길동')", {QString::number(i)});
+    f.closeDm();
+    Connection c(DataDir);
+    sqlite3* handle = store::sqliteHandle(c.db);
+    ASSERT_NE(handle, nullptr);
+    QStringList statements;
+    sqlite3_trace_v2(
+        handle, SQLITE_TRACE_STMT,
+        [](unsigned, void* context, void*, void* text) {
+            static_cast<QStringList*>(context)->append(QString::fromUtf8(static_cast<const char*>(text)));
+            return 0;
+        },
+        &statements);
+    CreateMissingTables(c.db);
+    sqlite3_trace_v2(handle, 0, nullptr, nullptr);
+    ASSERT_FALSE(statements.isEmpty());
+    for (const QString& s : statements)
+        EXPECT_TRUE(s.contains("sqlite_master") || s.trimmed().startsWith("PRAGMA user_version")) << s.toStdString();
 }
 
 TEST_P(CreateDb, DroppedTableComesBackEmptyWithItsIndexesOthersKeepRows)
@@ -284,6 +341,7 @@ TEST(CreateDb, AnOlderStoreWidensTheConsultantInPlace)
             "('00003', '2024-05-06', '박상담', '', '지운 상담')");
         sql("DELETE FROM Yeyak WHERE Num = 3");
         sql("INSERT INTO Gomast (Gono, gName) VALUES ('00001', '홍길동')");
+        store::setSchemaVersion(old.db, 0); // made before the store recorded its version
     }
 
     CreateDB();
@@ -328,6 +386,7 @@ TEST(CreateDb, AnOlderServerTableWidensTheConsultantInPlace)
     {
         Connection old(DataDir);
         store::exec(old.db, "ALTER TABLE Yeyak ALTER COLUMN Damdang TYPE VARCHAR(10)");
+        store::setSchemaVersion(old.db, 0);
         ASSERT_EQ(declaredWidth(old.db), 10);
     }
     CreateDB();
@@ -353,6 +412,7 @@ TEST(CreateDb, AnOlderTableOfAnotherShapeIsLeftAsItIs)
                             "\"GDate\" VARCHAR(10), \"Damdang\" VARCHAR(10), \"YDate\" VARCHAR(10), \"Bigo\" VARCHAR(255), "
                             "\"Extra\" VARCHAR(5))");
         store::exec(old.db, "INSERT INTO Yeyak (Gono, Damdang, Extra) VALUES ('00001', '김상담', 'x')");
+        store::setSchemaVersion(old.db, 0);
     }
     CreateDB();
     Connection c(DataDir);

@@ -119,6 +119,7 @@ TEST_P(NameSearch, StartUpComputesInitialsThatAreMissing)
     store::exec(db, QStringLiteral("ALTER TABLE Sangpum DROP COLUMN SangNameCho"));
     addCustomer(*f.dm().DbGomast, "4", QStringLiteral("꽃님"));
     store::exec(db, QStringLiteral("UPDATE Gomast SET gNameCho = 'ㅋ' WHERE Gono = '4'")); // there: not touched
+    store::setSchemaVersion(db, 0); // the version such a store had: the next start upgrades it
 
     CreateMissingTables(db);
     EXPECT_EQ(initialsOf(f, "1"), QStringLiteral("ㄱㅁㅅ"));
@@ -146,6 +147,7 @@ TEST(NameSearchFile, AWidenedTableGetsItsInitialsBack)
         store::exec(db, store::createTableSql(narrow));
         store::exec(db, QStringLiteral("ALTER TABLE Gomast ADD COLUMN gNameCho VARCHAR(20)"));
         store::exec(db, QStringLiteral("INSERT INTO Gomast (Gono, gName, gNameCho) VALUES ('1', '김민수', 'ㄱㅁㅅ')"));
+        store::setSchemaVersion(db, 0);
 
         CreateMissingTables(db);
         QString declared;

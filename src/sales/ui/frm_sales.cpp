@@ -54,13 +54,13 @@ bool restricted()
 
 } // namespace
 
-TFrmDetailSales::TFrmDetailSales(SqlQuery* lines, QWidget* parent) : QDialog(parent)
+TFrmDetailSales::TFrmDetailSales(RowsModel* lines, QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FrmDetailSales"));
     setWindowTitle(QStringLiteral("판매 원장"));
     auto* grid = new QTableView(this);
     grid->setObjectName(QStringLiteral("DBGrid1"));
-    grid->setModel(lines->model());
+    grid->setModel(lines);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setAlternatingRowColors(true);
@@ -78,7 +78,7 @@ TFrmDetailSales::TFrmDetailSales(SqlQuery* lines, QWidget* parent) : QDialog(par
     };
     const QStringList hidden = {QStringLiteral("Num"), QStringLiteral("SalesCode"), QStringLiteral("Gono"),
                                 QStringLiteral("GMonth")};
-    const QSqlRecord record = lines->model()->record();
+    const QSqlRecord record = lines->record();
     const int charWidth = grid->fontMetrics().horizontalAdvance(QStringLiteral("가")) / 2 + 1;
     for (int i = 0; i < record.count(); ++i) {
         const QString name = record.fieldName(i);
@@ -88,7 +88,7 @@ TFrmDetailSales::TFrmDetailSales(SqlQuery* lines, QWidget* parent) : QDialog(par
         grid->setColumnHidden(i, isHidden);
         for (auto it = titles.cbegin(); it != titles.cend(); ++it)
             if (name.compare(it.key(), Qt::CaseInsensitive) == 0)
-                lines->model()->setHeaderData(i, Qt::Horizontal, it.value());
+                lines->setHeaderData(i, Qt::Horizontal, it.value());
         const bool wide = name.compare(QStringLiteral("SangName"), Qt::CaseInsensitive) == 0 ||
                           name.compare(QStringLiteral("BarCode"), Qt::CaseInsensitive) == 0;
         grid->setColumnWidth(i, charWidth * (wide ? 26 : 12));
@@ -109,8 +109,8 @@ TFrmSales::TFrmSales(QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("FrmSales"));
     setWindowTitle(QStringLiteral("상품 판매"));
     setWindowFlag(Qt::WindowMaximizeButtonHint);
-    lines_ = new SqlQuery(QStringLiteral("QrDetail"), this);
-    lines_->setDatabase(Dm->database);
+    lines_ = new RowsModel(this);
+    lines_->setObjectName(QStringLiteral("QrDetail"));
 
     // Toolbar.
     auto* bar = new QToolBar(this);
@@ -326,7 +326,6 @@ TFrmSales::TFrmSales(QWidget* parent) : QDialog(parent)
 TFrmSales::~TFrmSales()
 {
     delete cards_;
-    lines_->close();
 }
 
 void TFrmSales::done(int result)
@@ -563,19 +562,19 @@ void TFrmSales::showTransactionLines()
     if (pay->isEmpty())
         return;
     try {
-        lines_->close();
-        lines_->setSql(QStringLiteral("Select * from Sales") + QStringLiteral(" where SalesCode = :P0"));
-        lines_->setParam(QStringLiteral("P0"), pay->text(QStringLiteral("SalesCode")));
-        lines_->open();
+        // The statement stays prepared on the connection: Enter on one transaction after
+        // another reads only their lines.
+        lines_->setRows(store::fetchAll(Dm->database, QStringLiteral("Select * from Sales where SalesCode = ?"),
+                                        {pay->text(QStringLiteral("SalesCode"))}));
     } catch (const StoreError& e) {
         ShowError(this, e.message());
         return;
     }
-    if (lines_->recordCount() > 0) {
+    if (lines_->rowCount() > 0) {
         TFrmDetailSales detail(lines_, this);
         detail.exec();
     }
-    lines_->close();
+    lines_->clear();
 }
 
 QVariantMap TFrmSales::messageRecipient() const

@@ -18,6 +18,7 @@ class QTabWidget;
 class QToolButton;
 
 namespace kelda {
+class RowsModel;
 class SqlQuery;
 struct CommittedTransaction;
 }
@@ -31,7 +32,7 @@ class DbGrid;
 class TFrmDetailSales : public QDialog {
     Q_OBJECT
 public:
-    TFrmDetailSales(SqlQuery* lines, QWidget* parent = nullptr);
+    TFrmDetailSales(RowsModel* lines, QWidget* parent = nullptr);
 };
 
 class TFrmSales : public QDialog {
@@ -102,7 +103,7 @@ private:
     QLabel* lbBonus_;
     QWidget* bottom_;
     QTabWidget* pages_;
-    SqlQuery* lines_;
+    RowsModel* lines_; // the lines of the transaction shown, read anew for each
     CardController* cards_;
 };
 
