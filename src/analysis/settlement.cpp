@@ -83,6 +83,12 @@ QString amountText(double v)
     return QString::fromLatin1(p, end - p);
 }
 
+// An amount as its cell shows it: whole won, half a won away from zero, as amountText rounds.
+double shownAmount(double v)
+{
+    return std::isfinite(v) && std::fabs(v) < 1e15 ? std::round(v) : v;
+}
+
 constexpr unsigned int kRed = 0xffff0000;
 constexpr unsigned int kYellow = 0xffffff00;
 
@@ -181,9 +187,11 @@ void addSettlementRow(SettlementReport& report, QStringList keys, QList<double> 
     row.values = std::move(selected);
     if (report.kind == kPerProduct && row.values.size() == 4)
         row.values.append(row.values[2] - row.values[1] - row.values[3]); // sales − purchase − discount
+    // The totals row adds up the cells as they are shown, so that every column foots even where
+    // stored amounts hold fractions of a won.
     for (int i = 0; i < row.values.size() && i < report.totals.size(); ++i)
         if (report.totals[i])
-            *report.totals[i] += row.values[i];
+            *report.totals[i] += shownAmount(row.values[i]);
     report.rows.append(std::move(row));
 }
 

@@ -47,7 +47,8 @@ struct SettlementReport {
     QStringList columns;  // every column title of the grid, keys first
     int keyColumns = 1;
     QList<SettlementRow> rows;
-    // Per value column: the sum over the rows, or nothing when the column is not totalled.
+    // Per value column: the sum of the rows' cells as they are shown (whole won), or nothing
+    // when the column is not totalled.
     QList<std::optional<double>> totals;
     // The cells merged at the start of the totals row (1: none).
     int totalsSpan = 1;

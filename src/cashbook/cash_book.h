@@ -23,6 +23,8 @@ inline const QString kCarryForwardCode = QStringLiteral("0000");
 inline const QString kCarryForwardName = QStringLiteral("자료삭제");
 
 inline const QString kPeriodMessage = QStringLiteral("기간을 정확히 선택하세요");
+// An entry whose date box holds no date, or no day of the calendar.
+inline const QString kDateMessage = QStringLiteral("날짜를 정확히 입력하세요");
 
 // Told how many entries are done of how many; gives false to stop, which undoes the run.
 using Progress = std::function<bool(int done, int total)>;

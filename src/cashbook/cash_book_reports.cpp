@@ -5,6 +5,7 @@
 
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <functional>
 
 namespace kelda::cashbook {
@@ -37,6 +38,49 @@ struct Cell {
     int align = -1; // the column's when -1
 };
 
+// Share of a cell's width the text may fill: what is measured here and what a printer draws
+// differ by a hair.
+constexpr double kFill = 0.97;
+// One line of the report's type.
+double lineMm()
+{
+    return print::lineHeightMm(font(9));
+}
+
+// The text in lines no wider than the width: broken after a blank where the line has one,
+// else between two characters (Hangul runs on without blanks).
+QStringList wrapped(const QString& text, const print::Font& f, double width)
+{
+    QStringList lines;
+    QString line;
+    for (const QChar ch : text) {
+        if (!line.isEmpty() && print::textWidthMm(f, line + ch) > width) {
+            const qsizetype blank = line.lastIndexOf(u' ');
+            if (blank > 0 && ch != u' ') {
+                lines.append(line.left(blank));
+                line = line.mid(blank + 1);
+            } else {
+                lines.append(line);
+                line.clear();
+            }
+            if (ch == u' ' && line.isEmpty())
+                continue;
+        }
+        line += ch;
+    }
+    if (!line.isEmpty() || lines.isEmpty())
+        lines.append(line);
+    return lines;
+}
+
+// The font made smaller, half a point at a time, until the text fits the width.
+print::Font shrunk(print::Font f, const QString& text, double width)
+{
+    while (f.pointSize > 4 && print::textWidthMm(f, text) > width)
+        f.pointSize -= 0.5;
+    return f;
+}
+
 // Pages of one report: each opens with the printing date and time at the top left and the
 // report's head, then rows of cells under the column titles; a row that does not fit starts a
 // new page.
@@ -68,13 +112,43 @@ public:
             newPage();
     }
 
+    // Every value prints whole: a text cell wider than its column runs on in more lines (the
+    // row grows), an amount or a code too wide gets a smaller type.
     void row(const QList<Cell>& cells, bool bold = false)
     {
-        need(kRowMm);
-        for (const Cell& c : cells)
-            page().ops.append(print::text(rect(c.from, c.to, y, kRowMm), c.text, font(9, bold),
-                                          c.align < 0 ? columns_[c.from].align : c.align));
-        y += kRowMm;
+        struct Placed {
+            QRectF rect;
+            QStringList lines;
+            print::Font font;
+            int align;
+        };
+        QList<Placed> placed;
+        double height = kRowMm;
+        for (const Cell& c : cells) {
+            Placed p{rect(c.from, c.to, 0, kRowMm), {c.text}, font(9, bold), c.align < 0 ? columns_[c.from].align : c.align};
+            const double width = p.rect.width() * kFill;
+            if (print::textWidthMm(p.font, c.text) > width) {
+                if (p.align & Qt::AlignLeft) {
+                    p.lines = wrapped(c.text, p.font, width);
+                    height = std::max(height, p.lines.size() * print::lineHeightMm(p.font) + kRowMm - lineMm());
+                } else {
+                    p.font = shrunk(p.font, c.text, width);
+                }
+            }
+            placed.append(p);
+        }
+        need(height);
+        for (const Placed& p : placed) {
+            const double lineH = p.lines.size() == 1 ? kRowMm : print::lineHeightMm(p.font);
+            double top = y + (p.lines.size() == 1 ? 0 : (kRowMm - lineMm()) / 2);
+            for (const QString& line : p.lines) {
+                print::DrawOp op = print::text(QRectF(p.rect.x(), top, p.rect.width(), lineH), line, p.font, p.align);
+                op.elide = false; // fitted above: nothing is cut
+                page().ops.append(op);
+                top += lineH;
+            }
+        }
+        y += height;
     }
     void rule(double pen = 0.1) { page().ops.append(print::line(kLeft, y, kRight, y, pen)); }
 

@@ -25,6 +25,9 @@ int FillBarcodeTable(const QSqlDatabase& db, const QString& blankText, const std
     if (progress)
         progress(p);
     const int blanks = ToInteger(blankText);
+    // Blanks skip the used positions of one sheet fed again; more would be pages of nothing.
+    if (blanks > kMaxBlanks)
+        throw StoreError(kBlanksMessage);
 
     const QString insert = QStringLiteral("INSERT INTO Barcode (Barcode, Danga, SangpumName) VALUES (?, ?, ?)");
     int written = 0;

@@ -27,10 +27,15 @@ struct FillProgress {
     int labelMax = 0;
 };
 
+// Blanks only skip the used positions of a sheet fed again: a few, never pages of them.
+inline constexpr int kMaxBlanks = 15;
+inline const QString kBlanksMessage = QStringLiteral("라벨 공란수는 0에서 15 사이로 입력하세요.");
+
 // Empties "Barcode.Db", then adds blankText blank positions and, for every line of
 // "SalesTmp.DB" marked for printing with a barcode, as many labels as its quantity rounded to
-// a whole number. A blank count that is not a whole number throws StoreError before anything
-// is added. Gives the number of rows written.
+// a whole number. A blank count that is not a whole number, or is above kMaxBlanks, throws
+// StoreError before anything is added (a count below 0 leaves no blanks). Gives the number of
+// rows written.
 int FillBarcodeTable(const QSqlDatabase& db, const QString& blankText,
                      const std::function<void(const FillProgress&)>& progress = {});
 QList<LabelRow> LoadLabelRows(const QSqlDatabase& db);

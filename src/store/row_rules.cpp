@@ -69,6 +69,11 @@ std::optional<double> numberOf(const QVariant& value)
 
 } // namespace
 
+QString WholeWonMessage(const QString& box)
+{
+    return withParticle(box, QStringLiteral("은"), QStringLiteral("는")) + QStringLiteral(" 원 단위로 입력하십시오.");
+}
+
 std::optional<QString> RefuseFieldValue(const TableDef& table, const FieldDef& field, const QVariant& value)
 {
     const FieldRule* rule = ruleOf(table, field);

@@ -38,6 +38,9 @@ private:
     QString field_;
 };
 
+// "수입금액은 원 단위로 입력하십시오.": money typed with a fraction of a won, which no one can pay.
+QString WholeWonMessage(const QString& box);
+
 // The refusal of this value for the field, or nothing when it may be stored.
 std::optional<QString> RefuseFieldValue(const TableDef& table, const FieldDef& field, const QVariant& value);
 // Throws FieldError when the value is refused; the field is named as in the table.

@@ -108,6 +108,15 @@ std::optional<double> ParseNumberText(const QString& text)
     return v;
 }
 
+double RoundWon(double value)
+{
+    // Six decimals settle what floating point left of a decimal product; beyond a billion won a
+    // double no longer holds them, and the value is taken as it is.
+    if (std::fabs(value) < 1e9)
+        value = std::round(value * 1e6) / 1e6;
+    return std::round(value);
+}
+
 QString NotNumberMessage(const QString& text)
 {
     return QStringLiteral("'%1'은(는) 올바른 숫자가 아닙니다.").arg(text);

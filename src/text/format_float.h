@@ -11,6 +11,11 @@ namespace kelda {
 
 QString FormatFloat(const QString& format, double value);
 
+// Money computed from a rate, in whole won: half a won and more goes up (away from zero). The
+// product of a price and a rate that is x.5 on paper may come out a hair below it in floating
+// point; it counts as x.5.
+double RoundWon(double value);
+
 // A number as it is typed into a box: "," and blanks around it ignored, an empty text 0;
 // nothing when it is not a finite number.
 std::optional<double> ParseNumberText(const QString& text);

@@ -40,8 +40,9 @@ void DialogKeys::install(bool listArrowsMove)
     }
 }
 
-void DialogKeys::setOrder(const QList<QWidget*>& widgets)
+void DialogKeys::setOrder(const QList<QWidget*>& widgets, bool listArrowsMove)
 {
+    listArrowsMove_ = listArrowsMove;
     for (QWidget* w : std::as_const(order_))
         if (!enter_.contains(w) && !doubleClick_.contains(w))
             w->removeEventFilter(this);
@@ -158,10 +159,9 @@ bool DialogKeys::eventFilter(QObject* watched, QEvent* event)
     const auto* key = static_cast<QKeyEvent*>(event);
     if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
         return false;
-    // In a list box or a radio button of the whole window the arrows choose, unless told
-    // otherwise; in a given list of inputs they always move.
+    // In a list box or a radio button the arrows choose, unless told otherwise.
     const bool chooses = combo || qobject_cast<QRadioButton*>(w);
-    const bool arrowsMove = !chooses || listArrowsMove_ || !order_.isEmpty();
+    const bool arrowsMove = !chooses || listArrowsMove_;
     switch (key->key()) {
     case Qt::Key_F9:
         if (f9_) {

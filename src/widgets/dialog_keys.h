@@ -33,8 +33,9 @@ public:
     // Watches every input of the window; call after the controls exist. In list boxes and
     // radio buttons the arrows keep their meaning (choosing) unless listArrowsMove.
     void install(bool listArrowsMove = false);
-    // Watches these inputs only, moving along the list.
-    void setOrder(const QList<QWidget*>& widgets);
+    // Watches these inputs only, moving along the list. The arrows move in every input of it,
+    // unless listArrowsMove is false: then they choose in its list boxes and radio buttons.
+    void setOrder(const QList<QWidget*>& widgets, bool listArrowsMove = true);
 
     void onEnter(QWidget* widget, std::function<void()> action);
     void onDoubleClick(QWidget* widget, std::function<void()> action);

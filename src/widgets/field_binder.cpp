@@ -58,6 +58,7 @@ void FieldBinder::bind(QLineEdit* edit, const QString& field)
 
 void FieldBinder::bind(MoneyEdit* edit, const QString& field)
 {
+    setFieldBox(edit, field);
     bindings_.append({edit, field});
 }
 

@@ -97,6 +97,11 @@ void setFieldBox(QWidget* box, const QString& field)
     box->setProperty(kFieldProperty, field);
 }
 
+QString fieldOfBox(const QWidget* box)
+{
+    return box->property(kFieldProperty).toString();
+}
+
 void ShowStoreError(QWidget* dialog, const StoreError& error)
 {
     const auto* refused = dynamic_cast<const FieldError*>(&error);

@@ -32,6 +32,8 @@ bool AskYesNo(QWidget* parent, const QString& text, const QString& caption = {})
 void ShowStoreError(QWidget* dialog, const StoreError& error);
 // Marks the box into which the field of the row is typed (FieldBinder marks its boxes).
 void setFieldBox(QWidget* box, const QString& field);
+// The field a box is marked for; empty when it is marked for none.
+QString fieldOfBox(const QWidget* box);
 
 // Makes a small dialog wide enough that the window manager shows its whole caption (the
 // title bar's buttons and margins taken as about 160 pixels).

@@ -1,7 +1,9 @@
 #include "widgets/money_edit.h"
 
+#include "store/row_rules.h"
 #include "store/store.h"
 #include "text/format_float.h"
+#include "widgets/messages.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -31,7 +33,7 @@ MoneyEdit::MoneyEdit(QWidget* parent) : QLineEdit(parent)
     // dialog's own reaction to textEdited already reads the number typed.
     const auto edited = [this] {
         if (!displaying_)
-            edited_ = true;
+            edited_ = typed_ = true;
     };
     connect(this, &QLineEdit::textEdited, this, edited);
     connect(this, &QLineEdit::textChanged, this, edited);
@@ -48,7 +50,7 @@ void MoneyEdit::setDisplayFormat(const QString& format)
 void MoneyEdit::setValue(double value)
 {
     value_ = value;
-    edited_ = false;
+    edited_ = typed_ = false;
     display(hasFocus() ? plainText(value_) : formatted());
 }
 
@@ -62,7 +64,26 @@ double MoneyEdit::number() const
     const std::optional<double> v = value();
     if (!v)
         throw StoreError(NotNumberMessage(text()));
+    if (const QString refusal = wholeWonRefusal(); !refusal.isEmpty()) {
+        const QString field = fieldOfBox(this);
+        if (field.isEmpty())
+            throw StoreError(refusal);
+        throw FieldError(QString(), field, refusal);
+    }
     return *v;
+}
+
+void MoneyEdit::setWholeWon(const QString& label)
+{
+    wholeWonLabel_ = label;
+}
+
+QString MoneyEdit::wholeWonRefusal() const
+{
+    if (wholeWonLabel_.isEmpty() || !typed_)
+        return {};
+    const std::optional<double> v = value();
+    return v && *v != std::trunc(*v) ? WholeWonMessage(wholeWonLabel_) : QString();
 }
 
 int MoneyEdit::wholeNumber() const

@@ -27,6 +27,13 @@ public:
     double number() const;
     int wholeNumber() const;
 
+    // Money typed in whole won: a number typed with a fraction of a won is refused, named by
+    // the box's label. A number given with setValue (a stored one) is never refused.
+    void setWholeWon(const QString& label);
+    // "수입금액은 원 단위로 입력하십시오." when a fraction was typed, else empty. number() throws
+    // it too, as a FieldError when the box is marked for a field.
+    QString wholeWonRefusal() const;
+
 protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
@@ -38,7 +45,9 @@ private:
     QString format_ = QStringLiteral(",0;-,0");
     double value_ = 0;
     bool edited_ = false;
+    bool typed_ = false; // the number held was typed, not given
     bool displaying_ = false;
+    QString wholeWonLabel_;
 };
 
 } // namespace kelda::ui

@@ -150,6 +150,26 @@ TEST_P(Settlement, PerProductWorksOutTheProfitAndTotalsAllButTheQuantity)
     EXPECT_EQ(gridLines(one)[1], "0002|8800002|상품 0002|2|2,000|5,000|500|2,500");
 }
 
+// Stored amounts that hold fractions of a won (10 % of 1,235 is 123.5) show whole in each row;
+// the totals row adds up what the rows show, so that every printed column foots.
+TEST_P(Settlement, TheTotalsRowAddsUpTheCellsAsTheyAreShown)
+{
+    StoreFixture f(GetParam());
+    for (const char* day : {"2024-03-04", "2024-03-05", "2024-03-06"}) {
+        f.sql("INSERT INTO Pay (Gjong, Gono, GDate, GMonth, GWeek, GTime, SalesCode, InSumPay, SumPay, DcPay, CashPay, "
+              "CreditPay, MiPay, UsePoint, BonusPoint, NetPay, Bigo, CardSa) "
+              "VALUES ('판매', '0001', ?, '2024-03', '월', '10:00', '', 1000, 1235, 123.5, 1111.5, 0, 0, 0.5, 0, 111.5, '', '')",
+              {QString::fromLatin1(day)});
+        addLine(f, QString::fromLatin1(day), QString::fromLatin1(day).right(4), 1, 0, 1235, 123.5);
+    }
+    const SettlementReport daily = RunSettlementReport(f.db(), kDaily, "2024-03-04", "2024-03-06");
+    EXPECT_EQ(gridLines(daily)[1], "2024-03-04|1,000|1,235|124|1,112|0|0|1|112");
+    EXPECT_EQ(gridLines(daily).last(), "총계|3,000|3,705|372|3,336|0|0|3|336");
+    const SettlementReport products = RunSettlementReport(f.db(), kPerProduct, "2024-03-04", "2024-03-06");
+    EXPECT_EQ(gridLines(products)[1], "3-04|8803-04|상품 3-04|1|0|1,235|124|1,112");
+    EXPECT_EQ(gridLines(products).last(), "||||0|3,705|372|3,336");
+}
+
 TEST_P(Settlement, StockValueIgnoresThePeriodAndNegativeStockLowersTheTotal)
 {
     StoreFixture f(GetParam());

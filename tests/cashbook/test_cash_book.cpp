@@ -377,3 +377,52 @@ TEST(CashBookReports, ManyLinesRunOverPagesWithHeadsOnEach)
         }
     }
 }
+
+// Long names, long descriptions and ten-digit amounts print whole in every report: text runs on
+// in more lines, amounts get smaller type; no cell is wider than its column, nothing is cut.
+TEST(CashBookReports, LongValuesPrintWholeInTheirColumns)
+{
+    const QString name = QStringLiteral("가나다라마바사아자차카타");        // 12 syllables
+    const QString text = QStringLiteral("하나둘셋넷다섯여섯일곱여덟아홉");  // 14 syllables
+    const QString spaced = QStringLiteral("점심 식사 거래처 접대 및 회의 다과 구입");
+    const QDateTime at(kToday, QTime(9, 0));
+    const print::Document book = LayoutCashBook(
+        {{"2024-03-01", "0001", name, text, 1234567890, 0, 1234567890},
+         {"2024-03-02", "0001", name, spaced, 0, 9876543210.0, -8641975320.0},
+         {"2024-03-03", "0001", QStringLiteral("식비"), QStringLiteral("짧은 글"), 0, 1000, -8641976320.0}},
+        at);
+    const print::Document ledger = LayoutLedger(
+        {{"0001", name, {{"2024-03-01", text, 123456789012.0, 0}, {"2024-03-02", spaced, 0, 987654321098.0}}}}, at);
+    const print::Document totals = LayoutAccountTotals({{"0001", name, 1234567890, 9876543210.0}}, at);
+
+    for (const print::Document* doc : {&book, &ledger, &totals}) {
+        QString all;
+        for (const print::Page& p : doc->pages)
+            for (const print::DrawOp& op : p.ops) {
+                if (op.kind != print::DrawOp::Kind::Text)
+                    continue;
+                all += op.text;
+                EXPECT_FALSE(op.text.contains(u'…'));
+                // Printing cuts what is wider than its place.
+                EXPECT_LE(print::textWidthMm(op.font, op.text), op.rect.width()) << op.text.toStdString();
+            }
+        all.remove(u' ');
+        for (const QString& whole : {name, text, QString(spaced).remove(u' ')})
+            if (doc != &totals || whole == name)
+                EXPECT_TRUE(all.contains(whole)) << whole.toStdString();
+        if (doc == &book)
+            for (const char* amount : {"1,234,567,890", "9,876,543,210", "-8,641,975,320", "-8,641,976,320",
+                                       "9,876,544,210"}) // the last: the expense sum
+                EXPECT_TRUE(all.contains(QString::fromLatin1(amount))) << amount;
+        if (doc == &ledger)
+            for (const char* amount : {"수입소계123,456,789,012", "지출소계987,654,321,098", "수입합계123,456,789,012"})
+                EXPECT_TRUE(all.contains(QString::fromUtf8(amount))) << amount;
+    }
+    // The description that ran on makes its row taller; the rows stay in order down the page.
+    double lastTop = 0;
+    for (const print::DrawOp& op : book.pages[0].ops)
+        if (op.kind == print::DrawOp::Kind::Text && op.rect.left() < 20 && op.text.startsWith("2024-03-0")) {
+            EXPECT_GT(op.rect.top(), lastTop);
+            lastTop = op.rect.top();
+        }
+}

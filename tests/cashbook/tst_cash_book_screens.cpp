@@ -14,6 +14,7 @@
 #include "text/clock.h"
 #include "widgets/screens.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFrame>
@@ -81,6 +82,22 @@ private:
         auto* grid = child<QTableView>(screen, "DBGrid1");
         grid->setCurrentIndex(grid->model()->index(row, 1));
         grid->setFocus();
+    }
+    // In the entry dialog from its code box: the account, Enter, the description, Enter, the amount.
+    static void typeEntry(QWidget* w, const QString& code, const QString& text, const QString& amount)
+    {
+        test::typeText(w, code);
+        test::enter(w);
+        test::typeText(w, text);
+        test::enter(w);
+        test::typeText(w, amount);
+    }
+    // The entry dialog's date box emptied and typed anew, digits only.
+    static void typeDate(QWidget* w, const QString& digits)
+    {
+        test::retype(w, "DateEdit1", "");
+        child<QLineEdit>(w, "DateEdit1")->home(false);
+        test::typeText(w, digits);
     }
     static void setPeriod(QWidget* screen, const QString& from, const QString& to)
     {
@@ -190,11 +207,7 @@ private slots:
         screen.show();
         QVERIFY(QTest::qWaitForWindowExposed(&screen));
         whenModal("FrmAccountInPut", [&](QWidget* w) {
-            test::typeText(w, "2");
-            test::enter(w);
-            test::typeText(w, QStringLiteral("입금"));
-            test::enter(w);
-            test::typeText(w, "7000");
+            typeEntry(w, "2", QStringLiteral("입금"), "7000");
             test::press(w, Qt::Key_F8);
             test::enter(w);
             test::typeText(w, QStringLiteral("버려질 글"));
@@ -291,6 +304,84 @@ private slots:
         });
         child<QPushButton>(&screen, "btnInsert")->click();
         QCOMPARE(f_->count("Account"), 0);
+    }
+
+    // A date box left empty would sort first and lower every balance; an impossible date falls
+    // outside every period: both are refused on the date box, and typed money is whole won.
+    void anEntryNeedsADateAndWholeWon_data()
+    {
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("focus");
+        QTest::newRow("empty date") << "" << "1500" << "날짜를 정확히 입력하세요" << "DateEdit1";
+        QTest::newRow("month 13") << "20261345" << "1500" << "날짜를 정확히 입력하세요" << "DateEdit1";
+        QTest::newRow("february 30") << "20260230" << "1500" << "날짜를 정확히 입력하세요" << "DateEdit1";
+        QTest::newRow("fraction of a won") << "20260215" << "1,500.7" << "지출금액은 원 단위로 입력하십시오."
+                                           << "DBEdit5";
+    }
+    void anEntryNeedsADateAndWholeWon()
+    {
+        QFETCH(QString, date);
+        QFETCH(QString, amount);
+        QFETCH(QString, message);
+        QFETCH(QString, focus);
+        TFrmAccount screen;
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        whenModal("FrmAccountInPut", [&](QWidget* w) {
+            typeEntry(w, "1", QStringLiteral("점심"), amount);
+            for (const int key : {Qt::Key_F8, Qt::Key_F9}) { // neither 계속 nor 저장 takes it
+                typeDate(w, date);
+                child<QLineEdit>(w, "DBEdit5")->setFocus();
+                test::press(w, key);
+                QCOMPARE(messages_->texts.value(messages_->texts.size() - 1), message);
+                QCOMPARE(test::focusName(w), focus);
+                QVERIFY(w->isVisible());
+            }
+            QCOMPARE(messages_->texts.size(), 2);
+            // Mended, it is saved.
+            typeDate(w, "20260215");
+            test::retype(w, "DBEdit5", "1500");
+            test::press(w, Qt::Key_F9);
+        });
+        child<QPushButton>(&screen, "btnInsert")->click();
+        QCOMPARE(entries(), QStringList{QStringLiteral("0001 점심 0 1500 -1500")});
+        QCOMPARE(store::scalar(f_->db(), "SELECT GDate FROM Account").toString(), QStringLiteral("2026-02-15"));
+    }
+
+    // After 수정 the list stays on the entry changed, after 삭제 on the one that followed the
+    // entry deleted: the next Enter or Delete acts on the row the user chose.
+    void theListStaysOnTheRowAfterAChangeOrADeletion()
+    {
+        for (int i = 1; i <= 4; ++i)
+            book("2031-07-14", 0, 1000 * i);
+        TFrmAccount screen;
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        auto* grid = child<QTableView>(&screen, "DBGrid1");
+        auto outpayAt = [&](int row) { return grid->model()->index(row, 6).data(Qt::EditRole).toDouble(); };
+        whenModal("FrmAccountInPut", [&](QWidget* w) {
+            child<QLineEdit>(w, "DBEdit5")->setFocus();
+            test::retype(w, "DBEdit5", "3500");
+            test::press(w, Qt::Key_F9);
+        });
+        selectRow(&screen, 2);
+        test::enter(grid);
+        QCOMPARE(grid->currentIndex().row(), 2);
+        QCOMPARE(outpayAt(grid->currentIndex().row()), 3500.0);
+
+        messages_->answer = true;
+        selectRow(&screen, 1);
+        test::press(grid, Qt::Key_Delete);
+        QCOMPARE(f_->count("Account"), 3);
+        QCOMPARE(grid->currentIndex().row(), 1);
+        QCOMPARE(outpayAt(1), 3500.0); // the entry after the one deleted
+        // The last one deleted: the list stands on the new last row.
+        selectRow(&screen, 2);
+        test::press(grid, Qt::Key_Delete);
+        QCOMPARE(grid->currentIndex().row(), 1);
+        QCOMPARE(outpayAt(grid->currentIndex().row()), 3500.0);
     }
 
     void deletingAnEntryRebalances()
@@ -399,6 +490,85 @@ private slots:
         QCOMPARE(q.value(0).toString() + q.value(1).toString() + q.value(2).toString(),
                  QStringLiteral("0001교통비지출"));
         QVERIFY(!q.next());
+    }
+
+    // In "계정구분" Up and Down choose 수입 or 지출; from the name box they move.
+    void theArrowsChooseTheAccountKind()
+    {
+        TFrmAccount screen;
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        whenModal("FrmGaejung", [&](QWidget* w) {
+            whenModal("FrmGaejungInput", [&](QWidget* input) {
+                test::typeText(input, QStringLiteral("이자수입"));
+                test::press(input, Qt::Key_Down);
+                QCOMPARE(test::focusName(input), QStringLiteral("suiDBComboBox1"));
+                auto* kind = child<QComboBox>(input, "suiDBComboBox1");
+                QCOMPARE(kind->currentText(), QStringLiteral("지출"));
+                test::press(input, Qt::Key_Up);
+                QCOMPARE(test::focusName(input), QStringLiteral("suiDBComboBox1"));
+                QCOMPARE(kind->currentText(), QStringLiteral("수입"));
+                test::press(input, Qt::Key_Down);
+                QCOMPARE(kind->currentText(), QStringLiteral("지출"));
+                test::press(input, Qt::Key_Up);
+                test::enter(input); // on to 확인
+                QCOMPARE(test::focusName(input), QStringLiteral("btnOk"));
+                test::enter(input);
+            });
+            test::press(child<QTableView>(w, "DBGrid1"), Qt::Key_Insert);
+            test::esc(child<QTableView>(w, "DBGrid1"));
+        });
+        child<QPushButton>(&screen, "btnGaejung")->click();
+        QCOMPARE(store::scalar(f_->db(), "SELECT Gubun FROM GaeJung WHERE GaejungName = ?", {QStringLiteral("이자수입")})
+                     .toString(),
+                 QStringLiteral("수입"));
+    }
+
+    // Long names and descriptions and ten-digit amounts print whole: report 1 and report 3 as
+    // PDF, their text read back.
+    void longValuesPrintWhole()
+    {
+        const QString name = QStringLiteral("가나다라마바사아자차카타");
+        const QString text = QStringLiteral("하나둘셋넷다섯여섯일곱여덟아홉");
+        f_->sql("UPDATE GaeJung SET GaejungName = ? WHERE GaejungCode = '0001'", {name});
+        f_->sql("INSERT INTO Account (GDate, GaejungCode, GaejungName, InOutText, Inpay, Outpay, Bigo) VALUES "
+                "('2031-07-01', '0001', ?, ?, 1234567890, 0, ''), ('2031-07-02', '0001', ?, ?, 0, 9876543210, ''), "
+                "('2031-07-03', '0001', ?, ?, 987654321098, 0, '')",
+                {name, text, name, text, name, text});
+        cashbook::RecalcBalances(f_->db());
+        PdfPreview preview;
+        TFrmAccount screen;
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        setPeriod(&screen, "2031-07-01", "2031-07-31");
+        whenModal("FrmAccountPrint", [&](QWidget* w) {
+            child<QPushButton>(w, "btnOk")->click();
+            child<QRadioButton>(w, "RadioButton3")->setChecked(true);
+            child<QPushButton>(w, "btnOk")->click();
+            child<QPushButton>(w, "btnCancel")->click();
+        });
+        child<QPushButton>(&screen, "btnPrint")->click();
+        QCOMPARE(preview.calls, 2);
+        const QString pages = qEnvironmentVariable("KELDA_KEEP_PAGES");
+        if (!pages.isEmpty())
+            for (int n = 1; n <= 2; ++n)
+                test::programOutput("pdftoppm", {"-r", "100", "-png", preview.pdf(n), pages + QStringLiteral("/long%1").arg(n)});
+        // In the order it was drawn: a description that runs on is its lines one after the other.
+        auto drawn = [&](int n) {
+            QString t = test::programOutput("pdftotext", {"-raw", preview.pdf(n), "-"});
+            return t.remove(QRegularExpression(QStringLiteral("[\\s\\x00-\\x1f]")));
+        };
+        const QString r1 = drawn(1), r3 = drawn(2);
+        for (const QString& r : {r1, r3}) {
+            QVERIFY2(!r.contains(u'…'), qPrintable(r));
+            QVERIFY2(r.contains(text), qPrintable(r));
+        }
+        QVERIFY2(r1.contains(name), qPrintable(r1));
+        for (const char* amount : {"1,234,567,890", "9,876,543,210", "-8,641,975,320", "987,654,321,098",
+                                   "979,012,345,778"})
+            QVERIFY2(r1.contains(QString::fromLatin1(amount)), amount);
+        for (const char* amount : {"수입소계988,888,888,988", "지출소계9,876,543,210", "수입합계988,888,888,988"})
+            QVERIFY2(r3.contains(QString::fromUtf8(amount)), amount);
     }
 
     void reportsPrintWithTheirHeadsAndTotals()

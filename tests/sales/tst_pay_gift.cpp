@@ -349,6 +349,9 @@ private slots:
         QTest::newRow("card above") << "edtCardPay" << "2000000000000" << "2000000000000" << "카드입금 " + tooBig;
         QTest::newRow("points below") << "edtBpoint" << "-1000000000001" << "-1000000000001" << "적립금사용 " + tooBig;
         QTest::newRow("lone sign") << "edtBpoint" << "-" << "-" << "적립금사용 금액을 숫자로 입력하십시오.";
+        // Money is whole won.
+        QTest::newRow("cash with a fraction") << "edtCashPay" << "1500.7" << "1500.7" << "현금입금은 원 단위로 입력하십시오.";
+        QTest::newRow("card with a fraction") << "edtCardPay" << "0.5" << "0.5" << "카드입금은 원 단위로 입력하십시오.";
     }
     void refusedInputWritesNothing()
     {

@@ -290,18 +290,32 @@ private slots:
         QCOMPARE(pay.value("NetPay").toDouble(), 24000.0 - discount - 16000.0);
     }
 
-    // The boxes show whole won, but what is stored is what the lines hold: a discount of
-    // 1,234.5 on one line is 1,234.5 in the transaction as well, and the payment adds up.
-    void aDiscountTheBoxesRoundIsStoredAsTheLinesHoldIt()
+    // A discount worked out from a rate is whole won, half a won up, where it is worked out: the
+    // boxes show what is stored, and the transaction adds up in whole won.
+    void aDiscountFromARateIsWholeWonAsTheBoxesShowIt()
     {
         f_->sql("INSERT INTO Sangpum (ComCode, SangCode, BarCode, SangName, InPay, Danga, DcRate, Jaego, SafeJaego, "
-                "Prnstatus) VALUES ('0001', 'A003', 'T12345', '홍차', 8000, 12345, 10, 5, 0, 0)");
+                "Prnstatus) VALUES ('0001', 'A003', 'T12345', '홍차', 8000, 12345, 10, 5, 0, 0), "
+                "('0001', 'A004', 'T1235', '보리차', 600, 1235, 10, 5, 0, 0)");
         Dm->DbSangpum->refresh();
         auto d = open();
-        scan(d.get(), QStringLiteral("T12345"));
+        scan(d.get(), QStringLiteral("T12345")); // 1,234.5
         QCOMPARE(child<QLineEdit>(d.get(), "edtSumDcPay")->text(), QStringLiteral("1,235"));
-        QCOMPARE(money(d.get(), "edtSumDcPay"), 1234.5);
-        // Passing through the boxes changes nothing either.
+        QCOMPARE(money(d.get(), "edtSumDcPay"), 1235.0);
+        scan(d.get(), QStringLiteral("T1235")); // 123.5
+        QCOMPARE(value("SELECT DcPay FROM SalesTmp WHERE SangCode = 'A004'").toDouble(), 124.0);
+        // Three of them, the quantity typed: 370.5 is 371, in the box and in the line.
+        auto* grid = child<DbGrid>(d.get(), "DBGrid1");
+        grid->setFocus();
+        grid->setCurrentIndex(grid->model()->index(1, 0));
+        QTest::keyClick(grid, Qt::Key_Return);
+        type(d.get(), "edtSu", "3");
+        QCOMPARE(child<QLineEdit>(d.get(), "edtDcPay")->text(), QStringLiteral("371"));
+        QCOMPARE(money(d.get(), "edtDcPay"), 371.0);
+        child<QPushButton>(d.get(), "btnAdd")->click();
+        QCOMPARE(value("SELECT DcPay FROM SalesTmp WHERE SangCode = 'A004'").toDouble(), 371.0);
+        QCOMPARE(money(d.get(), "edtSumDcPay"), 1235.0 + 371.0);
+        // Passing through the boxes changes nothing.
         for (const char* box : {"edtSumDcPay", "edtCardPay", "edtUsePay", "edtCashPay"}) {
             child<QWidget>(d.get(), box)->setFocus();
             QTest::keyClick(child<QWidget>(d.get(), box), Qt::Key_Down);
@@ -312,13 +326,56 @@ private slots:
 
         const QSqlRecord pay = payRow();
         const QString code = pay.value("SalesCode").toString();
-        QCOMPARE(pay.value("DcPay").toDouble(), 1234.5);
-        QCOMPARE(value("SELECT SUM(DcPay) FROM Sales WHERE SalesCode = ?", {code}).toDouble(), 1234.5);
-        QCOMPARE(pay.value("CashPay").toDouble(), 11110.5);
+        QCOMPARE(pay.value("DcPay").toDouble(), 1606.0);
+        QCOMPARE(value("SELECT SUM(DcPay) FROM Sales WHERE SalesCode = ?", {code}).toDouble(), 1606.0);
+        QCOMPARE(pay.value("CashPay").toDouble(), 12345.0 + 3 * 1235.0 - 1606.0);
         QCOMPARE(pay.value("MiPay").toDouble(), 0.0);
         QCOMPARE(pay.value("CashPay").toDouble() + pay.value("CreditPay").toDouble() + pay.value("UsePoint").toDouble()
                      + pay.value("MiPay").toDouble() + pay.value("DcPay").toDouble(),
                  pay.value("SumPay").toDouble());
+    }
+
+    // Money typed with a fraction of a won is refused with a message, on its box; nothing is
+    // written. Points may keep their fraction.
+    void aTypedFractionOfAWonIsRefused_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("price") << "edtDanga" << "1500.7" << "단가는 원 단위로 입력하십시오.";
+        QTest::newRow("line discount") << "edtDcPay" << "10.5" << "할인금액은 원 단위로 입력하십시오.";
+        QTest::newRow("discount total") << "edtSumDcPay" << "100.5" << "할인합계는 원 단위로 입력하십시오.";
+        QTest::newRow("card") << "edtCardPay" << "1,000.5" << "카드입금은 원 단위로 입력하십시오.";
+        QTest::newRow("cash") << "edtCashPay" << "5000.25" << "현금입금은 원 단위로 입력하십시오.";
+    }
+    void aTypedFractionOfAWonIsRefused()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        auto d = open();
+        scan(d.get(), kMilk);
+        const bool lineBox = box == "edtDanga" || box == "edtDcPay";
+        if (lineBox)
+            child<QLineEdit>(d.get(), "edtSangCode")->setText("Z9");
+        type(d.get(), qPrintable(box), typed);
+        if (lineBox)
+            child<QPushButton>(d.get(), "btnAdd")->click();
+        else
+            key(d.get(), Qt::Key_F9);
+        QCOMPARE(messages_->texts, QStringList{message});
+        QVERIFY(d->isVisible());
+        QCOMPARE(d->focusWidget(), child<QWidget>(d.get(), qPrintable(box)));
+        QCOMPARE(f_->count("SalesTmp"), 1);
+        QCOMPARE(f_->count("Pay"), 0);
+        // Points used may be a fraction: the balance is one.
+        if (!lineBox) {
+            type(d.get(), qPrintable(box), "0");
+            type(d.get(), "edtUsePay", "0.5");
+            key(d.get(), Qt::Key_F9);
+            QVERIFY(!d->isVisible());
+            QCOMPARE(payRow().value("UsePoint").toDouble(), 0.5);
+        }
     }
 
     // A line loaded for "수정" keeps the price it holds when only the quantity is changed.
@@ -341,7 +398,7 @@ private slots:
         QCOMPARE(line.value(1).toDouble(), 333.33);
         QCOMPARE(line.value(2).toDouble(), 2.0);
         QCOMPARE(line.value(3).toDouble(), 12.25);
-        QCOMPARE(line.value(4).toDouble(), 2 * 333.33 * 12.25 / 100);
+        QCOMPARE(line.value(4).toDouble(), 82.0); // 81.67, worked out again from the rate: whole won
         QCOMPARE(line.value(5).toDouble(), 2 * 333.33);
     }
 

@@ -121,6 +121,23 @@ TEST(BarLabels, ABlankCountThatIsNotAWholeNumberAddsNothing)
     EXPECT_EQ(stock::FillBarcodeTable(f.db(), "-4"), 2); // a negative count leaves no blanks
 }
 
+TEST(BarLabels, BlanksStayWithinOneSheetsFewPositions)
+{
+    StoreFixture f;
+    addLine(f, "8800001000038", 2, true);
+    EXPECT_EQ(stock::FillBarcodeTable(f.db(), "15"), 17);
+    // Beyond 15 nothing is written, however large: two thousand million once filled the memory.
+    for (const char* many : {"16", "100000", "2000000000"}) {
+        try {
+            stock::FillBarcodeTable(f.db(), QString::fromLatin1(many));
+            ADD_FAILURE() << many << " was taken";
+        } catch (const StoreError& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("라벨 공란수는 0에서 15 사이로 입력하세요.")) << many;
+        }
+        EXPECT_EQ(f.count("Barcode"), 0) << many;
+    }
+}
+
 TEST(BarLabels, SheetGeometry)
 {
     using namespace stock::sheet;

@@ -409,6 +409,17 @@ private slots:
             QCOMPARE(w->focusWidget(), static_cast<QWidget*>(stock));
             stock->selectAll();
             QTest::keyClicks(stock, "15");
+            // A price is whole won.
+            auto* price = child<QLineEdit>(w, "edtDanga");
+            price->setFocus();
+            price->selectAll();
+            QTest::keyClicks(price, "1500.5");
+            child<QPushButton>(w, "btnOk")->click();
+            QCOMPARE(messages_->texts.value(messages_->texts.size() - 1), QStringLiteral("판매 단가는 원 단위로 입력하십시오."));
+            QVERIFY(w->isVisible());
+            QCOMPARE(w->focusWidget(), static_cast<QWidget*>(price));
+            price->selectAll();
+            QTest::keyClicks(price, "1500");
             child<QPushButton>(w, "btnOk")->click();
             QVERIFY(!w->isVisible());
             refused = true;
@@ -416,6 +427,7 @@ private slots:
         QTest::keyClick(child<DbGrid>(&screen, "DBGrid1"), Qt::Key_Insert);
         QVERIFY(refused);
         QCOMPARE(store::scalar(f_->db(), "SELECT SangName || '/' || Jaego FROM Sangpum").toString(), QStringLiteral("둥굴레차/15"));
+        QCOMPARE(store::scalar(f_->db(), "SELECT Danga FROM Sangpum").toDouble(), 1500.0);
 
         // The supplier's name is on the first page: a refusal shows that page again.
         TFrmCompany suppliers;

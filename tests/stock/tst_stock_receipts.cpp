@@ -434,6 +434,14 @@ private slots:
                 child<QPushButton>(b, "btnPrint")->click();
                 QCOMPARE(messages_->texts.last(), QStringLiteral("'2.4'은(는) 올바른 정수가 아닙니다."));
                 QCOMPARE(preview.calls, 0);
+                // Typed: more blanks than a partly used sheet can have are refused.
+                blank->setFocus();
+                blank->selectAll();
+                test::typeText(b, "16");
+                child<QPushButton>(b, "btnPrint")->click();
+                QCOMPARE(messages_->texts.last(), QStringLiteral("라벨 공란수는 0에서 15 사이로 입력하세요."));
+                QCOMPARE(preview.calls, 0);
+                QCOMPARE(f_->count("Barcode"), 0);
                 blank->setText("3");
                 child<QPushButton>(b, "btnPrint")->click();
                 child<QPushButton>(b, "btnCancel")->click();

@@ -29,6 +29,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace kelda::ui {
 namespace {
 
@@ -168,6 +170,11 @@ bool TFrmAccount::eventFilter(QObject* watched, QEvent* event)
 
 void TFrmAccount::RunPeriodQuery()
 {
+    standOn(QVariant(), 0);
+}
+
+void TFrmAccount::standOn(const QVariant& num, int row)
+{
     try {
         cashbook::OpenPeriodList(*Dm->QrAnalyze, sDate_->dateText(), eDate_->dateText());
     } catch (const StoreError& e) {
@@ -176,9 +183,17 @@ void TFrmAccount::RunPeriodQuery()
     grid_->setColumnHidden(cashbook::kListNumColumn, true);
     grid_->setColumnHidden(cashbook::kListRemarkColumn, true);
     grid_->setColumnWidthsChars({6, 10, 6, 16, 24, 12, 12, 12});
-    if (Dm->DsAnalyze->rowCount() > 0)
-        grid_->setCurrentIndex(Dm->DsAnalyze->index(0, 1));
-    updateTotals();
+    updateTotals(); // fetches every row of the period
+    QueryModel* m = Dm->DsAnalyze;
+    if (m->rowCount() == 0)
+        return;
+    if (num.isValid())
+        for (int r = 0; r < m->rowCount(); ++r)
+            if (m->index(r, cashbook::kListNumColumn).data(Qt::EditRole).toLongLong() == num.toLongLong()) {
+                row = r;
+                break;
+            }
+    grid_->setCurrentIndex(m->index(std::clamp(row, 0, m->rowCount() - 1), 1));
 }
 
 void TFrmAccount::updateTotals()
@@ -230,6 +245,7 @@ void TFrmAccount::btnEditClick()
     if (busy_)
         return;
     const QVariant num = selectedNum();
+    const int row = grid_->currentIndex().row();
     TableCursor* c = Dm->DbAccount;
     try {
         if (num.isValid() && c->gotoKey(num)) {
@@ -243,7 +259,9 @@ void TFrmAccount::btnEditClick()
         ShowError(this, e.message());
     }
     c->cancel();
-    RunPeriodQuery();
+    // The list stays on the entry (or, moved out of the period, on its place), so that a
+    // following Enter or Delete acts on the row the user chose.
+    standOn(num, row);
 }
 
 void TFrmAccount::btnDeleteClick()
@@ -253,6 +271,7 @@ void TFrmAccount::btnDeleteClick()
     if (!AskYesNo(this, QStringLiteral("선택한 자료를 삭제 하시겠습니까?")))
         return;
     const QVariant num = selectedNum();
+    const int row = grid_->currentIndex().row();
     bool found = true;
     withProgress([&](const cashbook::Progress& progress) {
         found = num.isValid() && cashbook::DeleteEntry(Dm->database, num.toLongLong(), progress);
@@ -260,7 +279,7 @@ void TFrmAccount::btnDeleteClick()
     });
     if (!found && !stop_)
         ShowMessage(this, QStringLiteral("찾을 수 없습니다."));
-    RunPeriodQuery();
+    standOn(QVariant(), row); // on the entry that followed the deleted one
 }
 
 bool TFrmAccount::withProgress(const std::function<bool(const cashbook::Progress&)>& step)
@@ -366,6 +385,8 @@ TFrmAccountInPut::TFrmAccountInPut(QWidget* parent) : QDialog(parent)
     dbEdit3_ = named(new QLineEdit(this), "DBEdit3");
     dbEdit4_ = named(new MoneyEdit(this), "DBEdit4");
     dbEdit5_ = named(new MoneyEdit(this), "DBEdit5");
+    dbEdit4_->setWholeWon(QStringLiteral("수입금액"));
+    dbEdit5_->setWholeWon(QStringLiteral("지출금액"));
     dbEdit1_ = named(new QLineEdit(this), "DBEdit1");
     binder_->bind(dbEdit2_, QStringLiteral("GaejungName"));
     binder_->bind(dbEdit3_, QStringLiteral("InOutText"));
@@ -555,6 +576,14 @@ bool TFrmAccountInPut::eventFilter(QObject* watched, QEvent* event)
 
 bool TFrmAccountInPut::postEntry()
 {
+    // A blank date would sort first and lower every balance; an impossible one falls outside
+    // every period.
+    if (!IsDateText(dateEdit1_->dateText())) {
+        ShowMessage(this, cashbook::kDateMessage);
+        dateEdit1_->setFocus(Qt::OtherFocusReason);
+        dateEdit1_->selectAll();
+        return false;
+    }
     TableCursor* c = Dm->DbAccount;
     try {
         c->setValue(QStringLiteral("GDate"), dateEdit1_->dateText());

@@ -48,6 +48,9 @@ protected:
 
 private:
     QVariant selectedNum() const;
+    // The period query, the list then standing on the entry numbered num when it is listed,
+    // else on the given row (the last one when the list got shorter).
+    void standOn(const QVariant& num, int row);
     // Runs a rebalancing step with the progress panel shown and the commands locked; false when
     // it was stopped or failed (the failure is shown).
     bool withProgress(const std::function<bool(const cashbook::Progress&)>& step);

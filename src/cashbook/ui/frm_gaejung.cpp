@@ -45,7 +45,8 @@ TFrmGaejungInput::TFrmGaejungInput(QWidget* parent) : QDialog(parent)
     layout->addLayout(form);
     layout->addLayout(buttons);
     auto* keys = new DialogKeys(this);
-    keys->setOrder({name_, gubun_});
+    // Up and Down choose 수입 or 지출 in the list box; they move only from the name box.
+    keys->setOrder({name_, gubun_}, false);
     FitCaption(this);
 }
 

@@ -72,6 +72,8 @@ TFrmInPay::TFrmInPay(QWidget* parent) : QDialog(parent)
     edtCardSa_->setCurrentIndex(-1);
     edtCashPay_ = moneyEdit(this, "edtCashPay");
     edtBpoint_ = moneyEdit(this, "edtBpoint");
+    edtCardPay_->setWholeWon(QStringLiteral("카드입금"));
+    edtCashPay_->setWholeWon(QStringLiteral("현금입금"));
     edtBigo_ = new QLineEdit(this);
     edtBigo_->setObjectName(QStringLiteral("edtBigo"));
     const TableDef* pay = findTable(QStringLiteral("Pay"));
@@ -164,6 +166,11 @@ void TFrmInPay::confirm()
         }
         if (AmountTooLarge(*v)) {
             ShowMessage(this, a.label + QStringLiteral(" ") + AmountTooLargeMessage());
+            a.edit->setFocus();
+            return;
+        }
+        if (const QString fraction = a.edit->wholeWonRefusal(); !fraction.isEmpty()) {
+            ShowMessage(this, fraction);
             a.edit->setFocus();
             return;
         }

@@ -51,10 +51,11 @@ struct Line {
     double inPay = 0, danga = 0, su = 0, dcRate = 0, dcPay = 0, sumPay = 0;
 };
 
-// A product taken over as a new line: one piece at the product's price and discount rate.
+// A product taken over as a new line: one piece at the product's price and discount rate, the
+// discount in whole won.
 Line productLine(const stock::ProductInfo& p)
 {
-    return {p.sangCode, p.barCode, p.sangName, p.inPay, p.danga, 1, p.dcRate, p.danga * p.dcRate / 100, p.danga};
+    return {p.sangCode, p.barCode, p.sangName, p.inPay, p.danga, 1, p.dcRate, RoundWon(p.danga * p.dcRate / 100), p.danga};
 }
 
 SaleLine saleLine(const Line& l)
@@ -149,6 +150,11 @@ TFrmSalesInPut::TFrmSalesInPut(QWidget* parent) : QDialog(parent)
     edtUsePay_ = numberBox(this, "edtUsePay", kMoneyFormat);
     edtCashPay_ = numberBox(this, "edtCashPay", kMoneyFormat);
     edtMiPay_ = numberBox(this, "edtMiPay", kMoneyFormat);
+    // Typed money is whole won; points may keep their fraction.
+    for (auto [box, label] : {std::pair{edtDanga_, "단가"}, std::pair{edtDcPay_, "할인금액"}, std::pair{edtOutPay_, "판매금액"},
+                              std::pair{edtSumDcPay_, "할인합계"}, std::pair{edtCardPay_, "카드입금"},
+                              std::pair{edtCashPay_, "현금입금"}})
+        box->setWholeWon(QString::fromUtf8(label));
     edtMiPay_->setReadOnly(true);
     edtMiPay_->setFocusPolicy(Qt::NoFocus);
     ChkPrn_ = named(new QCheckBox(QStringLiteral("영수증 출력"), this), "ChkPrn");
@@ -497,7 +503,7 @@ void TFrmSalesInPut::lineInputEdited()
     const std::optional<double> danga = edtDanga_->value(), su = edtSu_->value(), rate = edtDcRate_->value();
     if (!danga || !su || !rate)
         return; // a half-typed number: the boxes stay as they were
-    edtDcPay_->setValue(*su * *danga * *rate / 100);
+    edtDcPay_->setValue(RoundWon(*su * *danga * *rate / 100)); // whole won, as it is stored
     edtOutPay_->setValue(*su * *danga);
 }
 
@@ -518,6 +524,11 @@ void TFrmSalesInPut::addLine()
         const std::optional<double> value = boxes[i]->value();
         if (!value) {
             ShowMessage(this, QStringLiteral("숫자를 입력하십시오."));
+            const_cast<MoneyEdit*>(boxes[i])->setFocus();
+            return;
+        }
+        if (const QString fraction = boxes[i]->wholeWonRefusal(); !fraction.isEmpty()) {
+            ShowMessage(this, fraction);
             const_cast<MoneyEdit*>(boxes[i])->setFocus();
             return;
         }
@@ -706,6 +717,11 @@ void TFrmSalesInPut::confirm()
         }
         if (AmountTooLarge(*v)) {
             ShowMessage(this, AmountTooLargeMessage());
+            a.edit->setFocus();
+            return;
+        }
+        if (const QString fraction = a.edit->wholeWonRefusal(); !fraction.isEmpty()) {
+            ShowMessage(this, fraction);
             a.edit->setFocus();
             return;
         }

@@ -315,6 +315,8 @@ TFrmSangInoutInput::TFrmSangInoutInput(QWidget* parent, const QString& comCode, 
     sangName_ = named(new QLineEdit(this), "edtSangName");
     limitBytes(sangName_, 40);
     inPay_ = named(new MoneyEdit(this), "edtInPay");
+    inPay_->setWholeWon(QStringLiteral("입고가"));
+    setFieldBox(inPay_, QStringLiteral("InPay"));
     su_ = named(new MoneyEdit(this), "edtSu");
     su_->setDisplayFormat(QString());
     setFieldBox(su_, QStringLiteral("Su"));
@@ -323,6 +325,8 @@ TFrmSangInoutInput::TFrmSangInoutInput(QWidget* parent, const QString& comCode, 
     barcode_ = named(new QLineEdit(this), "edtBarcode");
     limitBytes(barcode_, 20);
     danga_ = named(new MoneyEdit(this), "edtDanga");
+    danga_->setWholeWon(QStringLiteral("판매가"));
+    setFieldBox(danga_, QStringLiteral("Danga"));
     for (MoneyEdit* e : {inPay_, danga_})
         e->setDisplayFormat(kAmountFormat);
     add_ = makeButton(this, "btnAdd", "추가");
@@ -593,6 +597,8 @@ TFrmSangInOutEdit::TFrmSangInOutEdit(QWidget* parent) : QDialog(parent)
     auto* name = named(new QLineEdit(c->text(QStringLiteral("SangName")), this), "edtSangName");
     name->setReadOnly(true);
     danga_ = named(new MoneyEdit(this), "edtDanga");
+    danga_->setWholeWon(QStringLiteral("단가"));
+    setFieldBox(danga_, QStringLiteral("Danga"));
     danga_->setDisplayFormat(kAmountFormat);
     danga_->setValue(c->number(QStringLiteral("Danga")));
     su_ = named(new MoneyEdit(this), "edtSu");

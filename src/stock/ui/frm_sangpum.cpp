@@ -54,6 +54,8 @@ TFrmSangpumInput::TFrmSangpumInput(QWidget* parent, const QString& caption, bool
     setFieldBox(sangName_, QStringLiteral("SangName"));
     inPay_ = number("edtInPay", "InPay");
     danga_ = number("edtDanga", "Danga");
+    inPay_->setWholeWon(QStringLiteral("입고 단가"));
+    danga_->setWholeWon(QStringLiteral("판매 단가"));
     dcRate_ = number("edtDcRate", "DcRate");
     jaego_ = number("edtJaego", "Jaego");
     safeJaego_ = number("edtSafeJaego", "SafeJaego");
