@@ -27,10 +27,10 @@ PointRates SelectPointRates(const QString& customerLevel);
 // with a name no longer offered keep it and show it as stored.
 const QStringList& CardCompanies();
 
-// The figures of a sale or return as the sale entry gives them, all positive. Money is never
-// rounded on its way to the store: a line discount of 1,234.5 won is stored as such in the
-// line and in the transaction's total, so that the transaction always equals the sum of its
-// lines; only what the boxes and grids show is rounded to whole won.
+// The figures of a sale or return as the sale entry gives them, all positive. Money is whole
+// won where it is typed or worked out from a rate (a discount from a rate is rounded there);
+// the commit stores the figures as given, so that the transaction always equals the sum of
+// its lines. Points may hold fractions.
 struct SaleFigures {
     double total = 0;       // T: cart amounts before discount
     double discount = 0;    // D
