@@ -74,6 +74,7 @@ owner=$(superuser -d kelda -At -c "SELECT tableowner FROM pg_tables WHERE tablen
 
 # The same role without the database's ownership: PostgreSQL 15 refuses the tables.
 superuser -d postgres -c 'CREATE DATABASE notowned'
+echo "127.0.0.1:$port:notowned:kelda:$password" >>"$work/pgpass"
 if "$build/kelda-migrate" "$shop/Data" "postgres://kelda@127.0.0.1:$port/notowned" >"$work/refused.log" 2>&1; then
   echo "a database the role does not own took the tables: the test shows nothing" >&2
   exit 1
