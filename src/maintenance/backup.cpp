@@ -213,14 +213,13 @@ bool writableFolder(const QString& folder)
 
 BackupPlace UsableBackupFolder(const QString& backupPath)
 {
-    if (backupPath.trimmed().isEmpty())
-        return {BackupFolder(QString()), {}};
+    // The program home's own folder is made by the backup, and what is wrong with it said there.
+    const QString home = BackupFolder(QString());
     const QString wanted = BackupFolder(backupPath);
+    if (wanted == home)
+        return {home, {}};
     if (writableFolder(wanted))
         return {wanted, {}};
-    const QString home = BackupFolder(QString());
-    if (wanted == home)
-        return {home, {}}; // MakeBackupArchive says what is wrong with it
     return {home, QStringLiteral("백업경로 %1에는 이 컴퓨터에서 저장할 수 없어, 프로그램 폴더의 %2에 저장합니다.")
                       .arg(QDir::toNativeSeparators(wanted), QDir::toNativeSeparators(home))};
 }
