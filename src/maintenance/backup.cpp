@@ -13,6 +13,7 @@
 #include <QSet>
 #include <QStorageInfo>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 
 #include <zip.h>
 
@@ -200,6 +201,29 @@ QString BackupFolder(const QString& backupPath)
     if (path.isEmpty())
         return homeFile(QStringLiteral("Backup"));
     return QDir::cleanPath(path);
+}
+
+namespace {
+bool writableFolder(const QString& folder)
+{
+    if (!QDir().mkpath(folder))
+        return false;
+    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".kelda-probe-XXXXXX")));
+    return probe.open();
+}
+} // namespace
+
+BackupPlace UsableBackupFolder(const QString& backupPath)
+{
+    // The program home's own folder is made by the backup, and what is wrong with it said there.
+    const QString home = BackupFolder(QString());
+    const QString wanted = BackupFolder(backupPath);
+    if (wanted == home)
+        return {home, {}};
+    if (writableFolder(wanted))
+        return {wanted, {}};
+    return {home, QStringLiteral("백업경로 %1에는 이 컴퓨터에서 저장할 수 없어, 프로그램 폴더의 %2에 저장합니다.")
+                      .arg(QDir::toNativeSeparators(wanted), QDir::toNativeSeparators(home))};
 }
 
 QString ArchiveFileName(const QString& prefix, const QDateTime& when)

@@ -57,6 +57,16 @@ QString restoredDataMessage();
 // The folder that receives archives: BackupPath, or the program home's "Backup" when it is
 // empty. Not created here.
 QString BackupFolder(const QString& backupPath);
+// The folder archives go to on this machine. The settings row travels between counters and
+// machines (a store moved to a server with kelda-migrate keeps the old counter's BackupPath),
+// so a BackupPath that cannot be made or written here gives way to the program home's
+// "Backup", and notice says so; notice is empty otherwise. A BackupPath that is set is made
+// here when missing (as a backup would); the program home's folder is left to the backup.
+struct BackupPlace {
+    QString folder;
+    QString notice;
+};
+BackupPlace UsableBackupFolder(const QString& backupPath);
 // "YYMMDD_hhmmss.zip" after the prefix.
 QString ArchiveFileName(const QString& prefix, const QDateTime& when);
 // Files whose extension marks them as already compressed are stored, the rest deflated.

@@ -252,6 +252,73 @@ int CheckServerDump(const QString& dumpFile, const ServerTools& tools)
     return int(withData.size());
 }
 
+void ReadServerDumpRows(const QString& dumpFile, const QString& table, const QStringList& columns,
+                        const std::function<void(const QStringList&)>& row, const ServerTools& tools)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_MESSAGES"), QStringLiteral("C"));
+    QProcess p;
+    p.setProgram(tools.restore);
+    p.setArguments({QStringLiteral("--data-only"), QStringLiteral("--table=") + table.toLower(), QStringLiteral("--file=-"),
+                    dumpFile});
+    p.setProcessEnvironment(env);
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.start();
+    if (!p.waitForStarted(-1))
+        throw RestoredDataError(QStringLiteral("%1 프로그램을 실행할 수 없습니다.").arg(tools.restore));
+    // The table's data is one COPY block: "COPY public.pay (\"Num\", ...) FROM stdin;", the rows
+    // in COPY's text form, then "\.".
+    QList<int> wanted;
+    bool inside = false;
+    QByteArray pending;
+    const auto take = [&](const QByteArray& raw) {
+        const QString line = QString::fromUtf8(raw);
+        if (!inside) {
+            if (!line.startsWith(QLatin1String("COPY ")) || !line.endsWith(QLatin1String("FROM stdin;")))
+                return;
+            const qsizetype open = line.indexOf(u'('), close = line.lastIndexOf(u')');
+            QStringList names;
+            for (QString name : line.mid(open + 1, close - open - 1).split(QLatin1Char(',')))
+                names.append(name.trimmed().remove(u'"').toLower());
+            wanted.clear();
+            for (const QString& c : columns)
+                wanted.append(int(names.indexOf(c.toLower())));
+            inside = true;
+            return;
+        }
+        if (line == QLatin1String("\\.")) {
+            inside = false;
+            return;
+        }
+        const QStringList fields = line.split(QLatin1Char('\t'));
+        QStringList values;
+        for (int i : wanted) {
+            const QString v = i >= 0 && i < fields.size() ? fields[i] : QString();
+            values.append(v == QLatin1String("\\N") ? QString() : v);
+        }
+        row(values);
+    };
+    const auto drain = [&] {
+        pending += p.readAllStandardOutput();
+        qsizetype end;
+        while ((end = pending.indexOf('\n')) >= 0) {
+            take(pending.left(end));
+            pending.remove(0, end + 1);
+        }
+    };
+    while (p.state() != QProcess::NotRunning) {
+        p.waitForReadyRead(100);
+        drain();
+    }
+    drain();
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        throw RestoredDataError(QStringLiteral("서버 자료(pg_dump)를 읽을 수 없습니다.\r\r%1")
+                                    .arg(QString::fromLocal8Bit(p.readAllStandardError()).trimmed()));
+    if (wanted.contains(-1))
+        throw RestoredDataError(QStringLiteral("서버 자료(pg_dump)의 %1 테이블에 없는 항목이 있습니다: %2")
+                                    .arg(table, columns.join(QStringLiteral(", "))));
+}
+
 void LoadServerDump(const store::Location& where, const QString& dumpFile, int tables, const ArchiveProgress& progress,
                     const ServerTools& tools)
 {

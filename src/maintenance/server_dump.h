@@ -15,6 +15,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace kelda::maintenance {
 
 // The archive entry that holds a server store's dump.
@@ -47,6 +49,12 @@ void DumpServerStore(const store::Location& where, const QString& target, const 
 // Reads the dump's table of contents without a server. Throws RestoredDataError when the file
 // is no dump or lacks one of the twenty tables; gives the number of tables with data.
 int CheckServerDump(const QString& dumpFile, const ServerTools& tools = serverTools());
+
+// Reads one table's rows from the dump without a server (pg_restore --data-only), giving the
+// named columns of each row as text (NULL as an empty text). Throws RestoredDataError when the
+// dump cannot be read or lacks a column.
+void ReadServerDumpRows(const QString& dumpFile, const QString& table, const QStringList& columns,
+                        const std::function<void(const QStringList&)>& row, const ServerTools& tools = serverTools());
 
 // Loads the dump into the configured database in one transaction, replacing the tables it
 // holds. Throws ArchiveError when the load fails or is stopped: the database is then as it was.

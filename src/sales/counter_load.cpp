@@ -35,7 +35,7 @@ void PrepareLoadSet(const QSqlDatabase& db, const QString& date)
 {
     const std::optional<QDate> day = ParseDateText(date);
     if (!day)
-        throw StoreError(QStringLiteral("not a date: %1").arg(date));
+        throw StoreError(QStringLiteral("날짜가 아닙니다: %1").arg(date));
     store::inTransaction(db, [&] {
         const QStringList levels = {QStringLiteral("VIP"), QStringLiteral("골드"), QStringLiteral("실버")};
         const QStringList customers = loadCustomers();
@@ -72,7 +72,7 @@ Counter::Counter(TDm& dm, quint32 seed) : dm_(dm), rng_(seed)
     while (q.next())
         products_.append(q.value(0).toString());
     if (products_.isEmpty() || dm.DbGomast->isEmpty())
-        throw StoreError(QStringLiteral("the store has no customers or no products to work on"));
+        throw StoreError(QStringLiteral("작업할 고객이나 상품이 없습니다."));
 }
 
 void Counter::runOne(const QString& date)
@@ -144,16 +144,16 @@ QStringList CheckInvariants(const QSqlDatabase& db, const QStringList& products)
                               "FROM Gomast g ORDER BY g.Gono");
     while (q.next()) {
         const QString gono = q.value(0).toString();
-        const char* names[] = {"receivable", "sales total", "points"};
+        const char* names[] = {"미수금액", "매출금액", "적립금액"};
         for (int i = 0; i < 3; ++i)
             if (std::abs(q.value(1 + i).toDouble() - q.value(4 + i).toDouble()) > 1e-6)
-                breaks.append(QStringLiteral("customer %1: %2 %3, its ledger says %4")
-                                  .arg(gono, QLatin1String(names[i]), number(q.value(1 + i)), number(q.value(4 + i))));
+                breaks.append(QStringLiteral("고객 %1: %2 %3, 거래 내역으로는 %4")
+                                  .arg(gono, QString::fromUtf8(names[i]), number(q.value(1 + i)), number(q.value(4 + i))));
     }
     for (const QString& code : products) {
         const QVariant jaego = store::scalar(db, "SELECT COALESCE(Jaego,0) FROM Sangpum WHERE SangCode = ?", {code});
         if (!jaego.isValid()) {
-            breaks.append(QStringLiteral("product %1 is missing").arg(code));
+            breaks.append(QStringLiteral("상품 %1이(가) 없습니다").arg(code));
             continue;
         }
         const double moved = store::scalar(db,
@@ -165,7 +165,7 @@ QStringList CheckInvariants(const QSqlDatabase& db, const QStringList& products)
             store::scalar(db, "SELECT COALESCE(SUM(Su),0) FROM Sales WHERE SangCode = ? AND Gjong IN ('판매','반품')", {code})
                 .toDouble();
         if (std::abs(jaego.toDouble() - (moved - sold)) > 1e-6)
-            breaks.append(QStringLiteral("product %1: stock %2, receipts minus sales %3")
+            breaks.append(QStringLiteral("상품 %1: 재고 %2, 입출고와 판매로는 %3")
                               .arg(code, number(jaego), QString::number(moved - sold, 'f', 2)));
     }
     const struct {
@@ -173,19 +173,19 @@ QStringList CheckInvariants(const QSqlDatabase& db, const QStringList& products)
         const char* what;
     } counts[] = {
         {"SELECT COUNT(*) FROM Sales s WHERE NOT EXISTS (SELECT 1 FROM Pay p WHERE p.SalesCode = s.SalesCode)",
-         "transaction lines without their transaction"},
+         "거래 없는 판매 내역 줄"},
         {"SELECT COUNT(*) FROM Pay WHERE Gjong IN ('판매','반품') AND NOT EXISTS "
          "(SELECT 1 FROM Sales s WHERE s.SalesCode = Pay.SalesCode)",
-         "sales or returns without their lines"},
-        {"SELECT COUNT(*) - COUNT(DISTINCT SalesCode) FROM Pay", "transaction codes used twice"},
-        {"SELECT COUNT(*) - COUNT(DISTINCT GDate) FROM SalesCode", "days with two counter rows"},
+         "내역 줄 없는 판매·반품"},
+        {"SELECT COUNT(*) - COUNT(DISTINCT SalesCode) FROM Pay", "두 번 쓰인 거래 코드"},
+        {"SELECT COUNT(*) - COUNT(DISTINCT GDate) FROM SalesCode", "번호 행이 둘인 날"},
         {"SELECT COUNT(*) FROM Pay WHERE SalesCode <> '' AND CAST(SUBSTR(SalesCode, 9) AS INTEGER) > "
          "COALESCE((SELECT MAX(Cnt) FROM SalesCode c WHERE c.GDate = Pay.GDate), 0)",
-         "codes beyond their day's counter"},
+         "그날 번호를 넘은 거래 코드"},
     };
     for (const auto& c : counts)
         if (const qlonglong n = store::scalar(db, QString::fromUtf8(c.sql)).toLongLong(); n != 0)
-            breaks.append(QStringLiteral("%1 %2").arg(n).arg(QLatin1String(c.what)));
+            breaks.append(QStringLiteral("%1 %2건").arg(QString::fromUtf8(c.what)).arg(n));
     return breaks;
 }
 

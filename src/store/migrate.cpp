@@ -32,9 +32,9 @@ StoreAddress parseStoreAddress(const QString& text)
         const QUrl url(text, QUrl::StrictMode);
         const QString database = url.path().mid(1);
         if (!url.isValid() || url.host().isEmpty() || database.isEmpty() || database.contains(u'/'))
-            throw StoreError(QStringLiteral("cannot read the server address %1 (postgres://USER@HOST:PORT/DATABASE)").arg(text));
+            throw StoreError(QStringLiteral("서버 주소를 읽을 수 없습니다: %1 (postgres://사용자@호스트:포트/데이터베이스)").arg(text));
         if (!url.password().isEmpty())
-            throw StoreError(QStringLiteral("no password in the address: give it in PGPASSWORD or a pgpass file"));
+            throw StoreError(QStringLiteral("주소에 비밀번호를 넣지 마십시오. 비밀번호는 PGPASSWORD나 pgpass 파일에 둡니다."));
         a.where.engine = Engine::Postgres;
         a.where.host = url.host();
         a.where.port = url.port(5432);
@@ -43,7 +43,7 @@ StoreAddress parseStoreAddress(const QString& text)
         return a;
     }
     if (text.isEmpty())
-        throw StoreError(QStringLiteral("an empty store address"));
+        throw StoreError(QStringLiteral("자료의 위치가 비어 있습니다."));
     const QFileInfo info(text);
     // The file itself names its directory; the store always lives in Kelda.db there.
     a.dataDir = info.isFile() || info.fileName().compare(QLatin1String("Kelda.db"), Qt::CaseInsensitive) == 0
@@ -85,7 +85,7 @@ QString serverSequence(const QSqlDatabase& db, const TableDef& table, const Fiel
                                {sharedTable(db, table), field.name.toLower()})
                             .toString();
     if (seq.isEmpty())
-        throw StoreError(QStringLiteral("%1.%2 has no number sequence on the server").arg(table.name, field.name));
+        throw StoreError(QStringLiteral("서버의 %1.%2에 번호 시퀀스가 없습니다.").arg(table.name, field.name));
     return seq;
 }
 
@@ -283,7 +283,7 @@ QList<TableCopy> copyStore(const QSqlDatabase& source, const QSqlDatabase& targe
 {
     for (const TableDef& table : schemaTables())
         if (!tableExists(source, table.name))
-            throw StoreError(QStringLiteral("the source store has no table %1").arg(table.name));
+            throw StoreError(QStringLiteral("원본 자료에 %1 테이블이 없습니다.").arg(table.name));
 
     SourceSnapshot snapshot(source);
     QList<TableCopy> done;
@@ -293,8 +293,8 @@ QList<TableCopy> copyStore(const QSqlDatabase& source, const QSqlDatabase& targe
             if (table.name == QLatin1String("Setup") || !tableExists(target, table.name))
                 continue;
             if (const qlonglong n = rowCount(target, table); n > 0)
-                throw StoreError(QStringLiteral("the target store already holds data (%1: %2 rows); "
-                                                "--replace replaces everything in it")
+                throw StoreError(QStringLiteral("대상에 이미 자료가 있습니다 (%1: %2행). "
+                                                "대상의 자료를 모두 바꾸려면 --replace를 주십시오.")
                                      .arg(table.name)
                                      .arg(n));
         }
@@ -311,7 +311,7 @@ QList<TableCopy> copyStore(const QSqlDatabase& source, const QSqlDatabase& targe
     }
     for (const TableCopy& c : done)
         if (c.sourceRows != c.targetRows)
-            throw StoreError(QStringLiteral("%1: %2 rows in the source but %3 in the target; nothing was copied")
+            throw StoreError(QStringLiteral("%1: 원본은 %2행인데 대상은 %3행입니다. 아무것도 옮기지 않았습니다.")
                                  .arg(c.table)
                                  .arg(c.sourceRows)
                                  .arg(c.targetRows));

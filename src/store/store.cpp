@@ -6,6 +6,7 @@
 #include "platform/program_home.h"
 #include "text/cp949.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QHash>
 #include <QRandomGenerator>
@@ -15,6 +16,7 @@
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QSqlField>
+#include <QSysInfo>
 #include <QThread>
 
 #ifdef KELDA_SQLITE_DIRECT
@@ -203,7 +205,7 @@ QSqlDatabase open(const QString& dataDir, const QString& connectionName, const L
         db.setPort(where.port);
         db.setDatabaseName(where.database);
         db.setUserName(where.user);
-        db.setConnectOptions(QStringLiteral("connect_timeout=10"));
+        db.setConnectOptions(QStringLiteral("connect_timeout=10;application_name=") + counterName());
     } else {
         db.setDatabaseName(databasePath(dataDir));
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
@@ -1019,6 +1021,22 @@ Transaction::Transaction(const QSqlDatabase& db) : db_(db)
             store::check(q, q.exec(QStringLiteral("BEGIN IMMEDIATE")));
         } else if (!db_.transaction()) {
             throw StoreError(db_.lastError().text(), db_.lastError().nativeErrorCode());
+        } else {
+            // Nothing is written while another counter restores the store (held until the end of
+            // this transaction; the restoring connection itself passes).
+            bool free = false;
+            try {
+                free = store::scalar(db_, QStringLiteral("SELECT pg_try_advisory_xact_lock_shared(%1)")
+                                              .arg(store::kRestoreLock))
+                           .toBool();
+            } catch (...) {
+                db_.rollback();
+                throw;
+            }
+            if (!free) {
+                db_.rollback();
+                throw StoreError(store::restoreRunningMessage());
+            }
         }
         outer_ = true;
         failedInner()[db_.connectionName()] = false;
@@ -1060,6 +1078,38 @@ void Transaction::commit()
 }
 
 namespace store {
+
+QString restoreRunningMessage()
+{
+    return QStringLiteral("다른 계산대에서 자료를 복구하고 있어 지금은 저장할 수 없습니다. 아무것도 저장하지 않았습니다."
+                          "\r\r복구가 끝난 뒤에 다시 하십시오.");
+}
+
+void asOperation(const QSqlDatabase& db, const std::function<void()>& write)
+{
+    if (engineOf(db) != Engine::Postgres || depths().value(db.connectionName()) > 0) {
+        write();
+        return;
+    }
+    Transaction tx(db);
+    write();
+    tx.commit();
+}
+
+QString counterName()
+{
+    // libpq takes the name as it stands only in plain ASCII, and at most 63 bytes.
+    QString user = qEnvironmentVariable("USER");
+    if (user.isEmpty())
+        user = qEnvironmentVariable("USERNAME");
+    QString name = QStringLiteral("kelda:%1:%2:%3")
+                       .arg(QSysInfo::machineHostName(), user)
+                       .arg(QCoreApplication::applicationPid());
+    for (QChar& c : name)
+        if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != u':' && c != u'.' && c != u'-' && c != u'_')
+            c = u'_';
+    return name.left(63);
+}
 
 void inTransaction(const QSqlDatabase& db, const std::function<void()>& operation)
 {

@@ -107,6 +107,22 @@ QStringList columnNames(const QSqlDatabase& db, const QString& tableName);
 // first counter row of a day. SQLite has one writer at a time and needs nothing.
 void lockName(const QSqlDatabase& db, const QString& name);
 
+// A restore of a server store holds this advisory lock exclusively, on a connection of its own,
+// from before its safety archive until the restored data is in place. Every transaction of a
+// counter takes it shared and is refused while a restore holds it, so no counter writes into
+// data that the restore is about to replace (its sale would be in neither the safety archive
+// nor the restored data). Beyond the int4 range of lockName's keys.
+constexpr qint64 kRestoreLock = 0x4B454C4441LL;
+// The refusal a counter's operation gets meanwhile.
+QString restoreRunningMessage();
+// Runs a write that is no part of an operation's transaction (a cursor's post or delete) as an
+// operation of its own on the server, so that a restore holds it off as well; inside a
+// transaction, and on the file store, it simply runs.
+void asOperation(const QSqlDatabase& db, const std::function<void()>& write);
+// A name for the connection that tells another counter's restore screen whose it is: the
+// machine, the user and the process.
+QString counterName();
+
 // Runs one user operation as one transaction. On a conflict with another counter's
 // transaction (serialization failure, deadlock) the whole operation runs again, at most
 // kConflictAttempts times; then the error is reported. Inside an outer transaction the

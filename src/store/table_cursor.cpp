@@ -578,7 +578,8 @@ void TableCursor::post()
             ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoted(table_->name))
             : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                   .arg(quoted(table_->name), cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
-        QSqlQuery q = store::exec(db_, sql, binds);
+        QSqlQuery q;
+        store::asOperation(db_, [&] { q = store::exec(db_, sql, binds); });
         newKey = table_->fields[keyIndex].type == FieldType::AutoInc ? q.lastInsertId() : edit_.value(keyIndex);
     } else {
         newKey = currentKey_;
@@ -598,10 +599,12 @@ void TableCursor::post()
                 }
             }
             binds.append(currentKey_);
-            store::exec(db_,
-                        QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
-                            .arg(quoted(table_->name), sets.join(QStringLiteral(", ")), quoted(keyName)),
-                        binds);
+            store::asOperation(db_, [&] {
+                store::exec(db_,
+                            QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
+                                .arg(quoted(table_->name), sets.join(QStringLiteral(", ")), quoted(keyName)),
+                            binds);
+            });
             if (dirty_.contains(keyIndex))
                 newKey = edit_.value(keyIndex);
         }
@@ -676,9 +679,11 @@ void TableCursor::remove()
         return;
     const int row = keysLoaded_ ? rowOfKey(currentKey_) : -1;
     const QVariant oldKey = currentKey_;
-    store::exec(db_,
-                QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(quoted(table_->name), quoted(table_->rowKey())),
-                {oldKey});
+    store::asOperation(db_, [&] {
+        store::exec(db_,
+                    QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(quoted(table_->name), quoted(table_->rowKey())),
+                    {oldKey});
+    });
     // The row after the deleted one becomes current, or the one before when it was the last.
     QSqlRecord after;
     if (row >= 0) {
@@ -711,7 +716,7 @@ void TableCursor::emptyTable()
 {
     checkBrowse("emptyTable");
     cancel();
-    store::exec(db_, QStringLiteral("DELETE FROM %1").arg(quoted(table_->name)));
+    store::asOperation(db_, [&] { store::exec(db_, QStringLiteral("DELETE FROM %1").arg(quoted(table_->name))); });
     invalidateRows();
     clearCurrent();
     emit rowsReset();

@@ -6,6 +6,7 @@
 //   kelda-backup check ARCHIVE                       verifies an archive, touches no data
 // Exit code 0, or 1 with a one-line reason on standard error.
 #include "maintenance/backup.h"
+#include "maintenance/restore_fence.h"
 #include "platform/store_lock.h"
 #include "store/create_db.h"
 #include "store/store.h"
@@ -24,12 +25,18 @@ using namespace kelda::maintenance;
 
 namespace {
 
-int fail(const QString& reason)
+// A message box's text as one line on standard error.
+void tell(const QString& text)
 {
-    QString line = reason;
+    QString line = text;
     line.replace(QStringLiteral("\r\r"), QStringLiteral(" - ")).replace(QLatin1Char('\r'), QLatin1Char(' '));
     line.replace(QLatin1Char('\n'), QLatin1Char(' '));
     std::fprintf(stderr, "kelda-backup: %s\n", line.toUtf8().constData());
+}
+
+int fail(const QString& reason)
+{
+    tell(reason);
     return 1;
 }
 
@@ -40,6 +47,7 @@ int usage()
 }
 
 void say(const QString& line) { std::printf("%s\n", line.toUtf8().constData()); }
+
 
 struct Options {
     QString command;
@@ -81,7 +89,8 @@ std::optional<Options> parse(const QStringList& args)
     return o;
 }
 
-// The backup folder of the settings row, read from the store of the data directory.
+// The backup folder of the settings row, read from the store of the data directory; the program
+// home's "Backup" when that one cannot be used here, said on standard error.
 QString settingsBackupFolder(const QString& dataDir)
 {
     QString path;
@@ -94,7 +103,10 @@ QString settingsBackupFolder(const QString& dataDir)
         }
         store::close(name);
     }
-    return BackupFolder(path);
+    const BackupPlace place = UsableBackupFolder(path);
+    if (!place.notice.isEmpty())
+        tell(place.notice);
+    return place.folder;
 }
 
 int run(const Options& o)
@@ -130,9 +142,16 @@ int run(const Options& o)
     StoreLock lock(DataDir);
     if (!lock.tryLock(StoreLock::Mode::Exclusive))
         return fail(QStringLiteral("이 자료를 쓰는 프로그램이 실행 중입니다. 프로그램을 끝낸 뒤에 복구하세요."));
-    const BackupResult safety = MakeBackupArchive({DataDir, settingsBackupFolder(DataDir), QStringLiteral("Auto_"), Now(), {}});
+    // What the restore takes away, said before it does; the other counters of a server store
+    // are held off from before the safety archive until the restored data is in place.
+    const store::Location where = configuredStore();
+    const QString outlook = RestoreOutlookText(LookAtRestore(o.archive, DataDir, where));
+    if (!outlook.isEmpty())
+        say(outlook.split(QLatin1Char('\r')).join(QLatin1Char('\n')));
+    RestoreFence fence(DataDir, where);
+    const BackupResult safety = MakeBackupArchive({DataDir, settingsBackupFolder(DataDir), QStringLiteral("Auto_"), Now(), where});
     say(safety.archivePath);
-    const RestoreResult r = RestoreArchive(o.archive, DataDir, {});
+    const RestoreResult r = RestoreArchive(o.archive, DataDir, {{}, [&fence] { fence.restored(); }, where});
     say(QStringLiteral("압축 풀기 완료 : %1").arg(r.files));
     return 0;
 }

@@ -28,10 +28,10 @@ namespace {
 
 int usage()
 {
-    std::fputs("usage: kelda-calendar [--astronomy] [--literal] solar YYYY-MM-DD\n"
-               "       kelda-calendar [--astronomy] [--literal] lunar YYYY-MM-DD [leap]\n"
-               "       kelda-calendar [--astronomy] [--literal] range FROM TO\n"
-               "       kelda-calendar holidays YEAR\n",
+    std::fputs("사용법: kelda-calendar [--astronomy] [--literal] solar YYYY-MM-DD\n"
+               "        kelda-calendar [--astronomy] [--literal] lunar YYYY-MM-DD [leap]\n"
+               "        kelda-calendar [--astronomy] [--literal] range 시작일 끝일\n"
+               "        kelda-calendar holidays 연도\n",
                stderr);
     return 2;
 }

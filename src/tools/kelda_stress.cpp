@@ -4,7 +4,7 @@
 // reverse transactions at random on a shared set of customers and products (made on the first
 // run), each operation through the sales logic in one transaction. When they are done it
 // checks every invariant of the books and prints the operations per second and
-// "invariants ok", or the first breaks. --home names the program home whose Kelda.ini chooses
+// "장부 이상 없음", or the first breaks. --home names the program home whose Kelda.ini chooses
 // the store (SQLite file or PostgreSQL server); without it a temporary home with a SQLite store
 // is used and removed afterwards. --kill K ends K of the counters with SIGKILL at random
 // moments of the run, in the middle of their work. Ends with 0 when every counter that was not
@@ -35,7 +35,7 @@ namespace {
 
 int usage()
 {
-    std::fputs("usage: kelda-stress --clients N --seconds S [--home DIR] [--kill K]\n", stderr);
+    std::fputs("사용법: kelda-stress --clients N --seconds S [--home DIR] [--kill K]\n", stderr);
     return 2;
 }
 
@@ -102,11 +102,11 @@ int runCounters(const Options& o)
     QTemporaryDir scratch;
     const QString home = o.home.isEmpty() ? scratch.path() : QDir(o.home).absolutePath();
     if (!QDir().mkpath(home))
-        throw StoreError(QStringLiteral("cannot create the home %1").arg(home));
+        throw StoreError(QStringLiteral("프로그램 폴더를 만들 수 없습니다: %1").arg(home));
     qputenv("KELDA_HOME", QFile::encodeName(home));
     CreateDB();
     const store::Location where = store::configuredLocation();
-    print(QStringLiteral("store: %1, %2 counters for %3 s")
+    print(QStringLiteral("자료: %1, 계산대 %2대, %3초")
               .arg(where.engine == store::Engine::Postgres
                        ? QStringLiteral("PostgreSQL %1:%2/%3").arg(where.host).arg(where.port).arg(where.database)
                        : QStringLiteral("SQLite %1").arg(QDir::toNativeSeparators(store::databasePath(AliasDataPath("Kelda")))))
@@ -126,7 +126,7 @@ int runCounters(const Options& o)
                  {QStringLiteral("--client"), QString::number(base + quint32(i)), QStringLiteral("--seconds"),
                   QString::number(o.seconds)});
         if (!p->waitForStarted(10000))
-            throw StoreError(QStringLiteral("cannot start a counter: %1").arg(p->errorString()));
+            throw StoreError(QStringLiteral("계산대를 시작할 수 없습니다: %1").arg(p->errorString()));
         counters.push_back(std::move(p));
     }
     QElapsedTimer clock;
@@ -150,21 +150,21 @@ int runCounters(const Options& o)
         const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
         const QString err = QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
         if (killed[i]) {
-            print(QStringLiteral("counter %1: killed").arg(i + 1));
+            print(QStringLiteral("계산대 %1: 강제 종료함").arg(i + 1));
             continue;
         }
         const qsizetype at = out.lastIndexOf(QStringLiteral("ops "));
         if (!done || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0 || at < 0) {
-            print(QStringLiteral("counter %1 failed: %2").arg(i + 1).arg(err.isEmpty() ? out.trimmed() : err));
+            print(QStringLiteral("계산대 %1 실패: %2").arg(i + 1).arg(err.isEmpty() ? out.trimmed() : err));
             allFinished = false;
             continue;
         }
         const long n = out.mid(at + 4).trimmed().toLong();
-        print(QStringLiteral("counter %1: %2 operations").arg(i + 1).arg(n));
+        print(QStringLiteral("계산대 %1: %2건").arg(i + 1).arg(n));
         ops += n;
     }
     const double elapsed = clock.elapsed() / 1000.0;
-    print(QStringLiteral("%1 operations in %2 s: %3 operations per second")
+    print(QStringLiteral("%2초 동안 %1건: 초당 %3건")
               .arg(ops)
               .arg(elapsed, 0, 'f', 1)
               .arg(ops / std::max(elapsed, 0.001), 0, 'f', 1));
@@ -175,9 +175,9 @@ int runCounters(const Options& o)
         breaks = load::CheckInvariants(dm.database, load::loadProducts());
     }
     if (breaks.isEmpty()) {
-        print(QStringLiteral("invariants ok"));
+        print(QStringLiteral("장부 이상 없음"));
     } else {
-        print(QStringLiteral("invariants broken (%1):").arg(breaks.size()));
+        print(QStringLiteral("장부 어긋남 (%1건):").arg(breaks.size()));
         for (const QString& b : breaks.mid(0, 10))
             print(QStringLiteral("  ") + b);
     }

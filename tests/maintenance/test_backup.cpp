@@ -248,6 +248,41 @@ TEST(Backup, ArchiveFolderThatCannotBeMadeLeavesNoArchive)
     EXPECT_THROW(backup(s, s.home().file(QStringLiteral("blocker/inside"))), ArchiveError);
 }
 
+// The settings row travels between counters (kelda-migrate, a shared server store): a backup
+// folder this machine cannot make or write gives way to the program home's, and says so.
+TEST(Backup, ABackupPathThisMachineCannotUseGivesWayToTheHomeBackup)
+{
+    StoreFixture s;
+    QFile blocker(s.home().file(QStringLiteral("blocker")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString home = s.home().file(QStringLiteral("Backup"));
+    const struct {
+        const char* what;
+        QString backupPath;
+        QString folder;
+        bool told;
+    } cases[] = {
+        {"empty", QString(), home, false},
+        {"a folder to make", s.home().file(QStringLiteral("shop/backups")), s.home().file(QStringLiteral("shop/backups")), false},
+        {"beneath a file", s.home().file(QStringLiteral("blocker/Backup")), home, true},
+        {"an old counter's folder under a file", s.home().file(QStringLiteral("blocker/home/counter1/Kelda/Backup")), home, true},
+    };
+    int second = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const BackupPlace place = UsableBackupFolder(c.backupPath);
+        EXPECT_EQ(place.folder, c.folder);
+        EXPECT_EQ(!place.notice.isEmpty(), c.told) << place.notice.toStdString();
+        if (c.told) {
+            EXPECT_TRUE(place.notice.contains(c.backupPath)) << place.notice.toStdString();
+            EXPECT_TRUE(place.notice.contains(home)) << place.notice.toStdString();
+        }
+        const BackupResult r = backup(s, place.folder, {}, kWhen.addSecs(++second));
+        EXPECT_EQ(QFileInfo(r.archivePath).path(), c.folder);
+    }
+}
+
 TEST(Restore, BringsBackEveryTableAfterASafetyArchive)
 {
     StoreFixture s;

@@ -15,6 +15,7 @@
 #include "widgets/screens.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -83,12 +84,14 @@ class TestMaintenanceScreens : public QObject {
         });
     }
 
-    // After a restore through the screen: asked, told, and the store as it was at the backup.
-    void checkRestored(const QString& before)
+    // After a restore through the screen: asked (and asked again with what the restore takes
+    // away, when there is something to say), told, and the store as it was at the backup.
+    void checkRestored(const QString& before, const QString& outlook = {})
     {
-        QCOMPARE(messages_->texts,
-                 (QStringList{QStringLiteral("기존의 사용중인 모든 자료가 삭제됩니다.\r\r복구 하시겠습니까?."),
-                              QStringLiteral("압축 풀기 완료 : 1")}));
+        QStringList asked{QStringLiteral("기존의 사용중인 모든 자료가 삭제됩니다.\r\r복구 하시겠습니까?.")};
+        if (!outlook.isEmpty())
+            asked.append(outlook + QStringLiteral("\r\r복구 하시겠습니까?"));
+        QCOMPARE(messages_->texts, asked + QStringList{QStringLiteral("압축 풀기 완료 : 1")});
         QVERIFY(f_->dm().isConnected());
         QCOMPARE(test::dumpStore(db()), before);
         QCOMPARE(f_->dm().DbGomast->text(QStringLiteral("gName")), QStringLiteral("김하나"));
@@ -199,6 +202,49 @@ private slots:
         QVERIFY(LoggedIn);
     }
 
+    // Transactions made since the archive are counted and dated in the question, before anything
+    // is done; No leaves them.
+    void restoreSaysWhatItWouldTakeAway()
+    {
+        f_->sql(QStringLiteral("INSERT INTO Gomast (Gono, gName) VALUES ('00001', '김하나')"));
+        f_->sql(QStringLiteral("INSERT INTO Pay (Gjong, Gono, GDate, SumPay) VALUES ('판매', '00001', '2031-05-01', 5000)"));
+        const QString archive =
+            maintenance::MakeBackupArchive({DataDir, maintenance::BackupFolder({}), {}, kAt.addSecs(-3600), {}}).archivePath;
+        f_->sql(QStringLiteral("INSERT INTO Pay (Gjong, Gono, GDate, SumPay) VALUES ('판매', '00001', '2031-05-04', 7000)"));
+        f_->sql(QStringLiteral("INSERT INTO Pay (Gjong, Gono, GDate, SumPay) VALUES ('입금', '00001', '2031-05-06', 0)"));
+        f_->dm().DbGomast->refresh();
+        const QString current = test::dumpStore(db());
+        const QString question =
+            QStringLiteral("이 압축 파일보다 나중의 거래 2건(2031-05-04 ~ 2031-05-06)이 복구하면 없어집니다.\r\r복구 하시겠습니까?");
+        messages_->answers = {{question.left(20), false}};
+        restoreThroughScreen(archive);
+        QCOMPARE(messages_->texts,
+                 (QStringList{QStringLiteral("기존의 사용중인 모든 자료가 삭제됩니다.\r\r복구 하시겠습니까?."), question}));
+        QCOMPARE(test::dumpStore(db()), current);
+        QVERIFY(!QFileInfo::exists(QDir(maintenance::BackupFolder({})).filePath(QStringLiteral("Auto_310506_141516.zip"))));
+    }
+
+    // A backup folder carried from another counter that this machine cannot make: the archive
+    // goes to the program home's Backup, and a message says so first.
+    void backupFolderThisMachineCannotUseGivesWayAndIsSaid()
+    {
+        QFile blocker(f_->home().file(QStringLiteral("blocker")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        const QString carried = f_->home().file(QStringLiteral("blocker/home/counter1/Kelda/Backup"));
+        setBackupPath(carried);
+        open("menuBackup", "FrmBackup", [&](QWidget* screen) {
+            test::enter(screen); // "백업"
+            test::esc(screen);
+        });
+        const QString home = maintenance::BackupFolder({});
+        QCOMPARE(messages_->texts,
+                 (QStringList{QStringLiteral("백업경로 %1에는 이 컴퓨터에서 저장할 수 없어, 프로그램 폴더의 %2에 저장합니다.")
+                                  .arg(QDir::toNativeSeparators(carried), QDir::toNativeSeparators(home)),
+                              QStringLiteral("1 개의 파일을 압축하였습니다.")}));
+        QVERIFY(QFileInfo(QDir(home).filePath(QStringLiteral("310506_141516.zip"))).isFile());
+    }
+
     void restoreAnsweredNoTouchesNothing()
     {
         messages_->answer = false;
@@ -256,7 +302,8 @@ private slots:
         f_->dm().DbGomast->refresh();
         messages_->texts.clear();
         restoreThroughScreen(archive);
-        checkRestored(before);
+        // Several counters may share a server store: the screen says what the restore does to them.
+        checkRestored(before, QStringLiteral("복구하는 동안 다른 계산대에서는 판매, 입금 등 아무것도 저장할 수 없습니다."));
         QVERIFY(maintenance::CheckArchive(QDir(folder).filePath(QStringLiteral("Auto_310506_141516.zip"))).hasServerDump);
         QVERIFY(LoggedIn);
     }

@@ -1,5 +1,6 @@
 // The customer sales screen shows what another counter did to the current customer as soon as
-// the screen is activated again.
+// the screen is activated again, another customer becomes current or a transaction dialog opens;
+// on the file store and on the server, the other counter on a connection of its own.
 #include "../customers/customer_test_support.h"
 #include "dialog_driver.h"
 #include "qtest_main.h"
@@ -9,10 +10,15 @@
 #include "store/dm.h"
 #include "store/store.h"
 #include "store_fixture.h"
+#include "type_text.h"
 #include "text/clock.h"
 #include "widgets/db_grid.h"
 
+#include <QDialog>
 #include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QToolButton>
 #include <QtTest>
 
 #include <memory>
@@ -27,13 +33,40 @@ class TestSalesRefresh : public QObject {
 private:
     std::unique_ptr<test::StoreFixture> f_;
 
+    // The other counter: its own connection to the same store, its own transaction.
+    static void otherCounter(const QString& statement)
+    {
+        const QString name = QStringLiteral("other counter");
+        {
+            const QSqlDatabase other = store::open(DataDir, name);
+            Transaction tx(other);
+            store::exec(other, statement);
+            tx.commit();
+        }
+        store::close(name);
+    }
+
+    static void bothStores()
+    {
+        QTest::addColumn<int>("unused");
+        QTest::newRow("sqlite") << 0;
+        QTest::newRow("postgres") << 0;
+    }
+
+    QString stored(const char* field)
+    {
+        return QLocale(QLocale::English)
+            .toString(test::customerField(*f_, QStringLiteral("000001"), QLatin1String(field)).toDouble(), 'f', 0);
+    }
+
 private slots:
     void init()
     {
         setClock(QDateTime(QDate(2026, 12, 15), QTime(10, 30)));
-        f_ = std::make_unique<test::StoreFixture>();
+        const bool server = QTest::currentDataTag() && QByteArray(QTest::currentDataTag()) == "postgres";
+        f_ = std::make_unique<test::StoreFixture>(server ? test::Backend::Postgres : test::Backend::Sqlite);
         CurrentUserLevel = level::Master;
-        test::addCustomer(*f_, "000001", "김하나", {{"gLevel", "실버"}, {"Outpay", 1000}, {"MiPay", 0}});
+        test::addCustomer(*f_, "000001", "김하나", {{"gLevel", "실버"}, {"Outpay", 1000}, {"MiPay", 0}, {"BonusJanPay", 0}});
         test::addCustomer(*f_, "000002", "이두리", {{"gLevel", "실버"}});
         test::refreshCursors(*Dm);
     }
@@ -75,6 +108,86 @@ private slots:
         // The same customer stays current.
         QCOMPARE(Dm->DbGomast->text(QStringLiteral("Gono")), QStringLiteral("000001"));
         QCOMPARE(Dm->DbPay->recordCount(), 1);
+    }
+
+    // Moving to another customer and back in the list shows the stored totals, not the ones the
+    // list read before another counter sold.
+    void movingBackToACustomerShowsTheStoredTotals_data() { bothStores(); }
+    void movingBackToACustomerShowsTheStoredTotals()
+    {
+        TFrmSales screen;
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowActive(&screen));
+        auto* list = child<DbGrid>(&screen, "DBGrid");
+        list->setFocus();
+        QCOMPARE(Dm->DbGomast->text(QStringLiteral("Gono")), QStringLiteral("000001"));
+        QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(Dm->DbGomast->text(QStringLiteral("Gono")), QStringLiteral("000002"));
+
+        otherCounter("UPDATE Gomast SET Outpay = Outpay + 9000, MiPay = 9000 WHERE Gono = '000001'");
+        QTest::keyClick(list, Qt::Key_Up);
+        QCOMPARE(Dm->DbGomast->text(QStringLiteral("Gono")), QStringLiteral("000001"));
+        QCOMPARE(child<QLineEdit>(&screen, "edtOutpay")->text(), QStringLiteral("10,000"));
+        QCOMPARE(child<QLineEdit>(&screen, "edtMiPay")->text(), QStringLiteral("9,000"));
+        QVERIFY(screen.isActiveWindow()); // no window switch did it
+    }
+
+    // A dialog opened while the screen stayed active shows the figures stored at that moment;
+    // a payment of the whole receivable it shows leaves nothing owing.
+    void paymentDialogShowsTheStoredReceivable_data() { bothStores(); }
+    void paymentDialogShowsTheStoredReceivable()
+    {
+        otherCounter("UPDATE Gomast SET MiPay = 8000 WHERE Gono = '000001'");
+        test::refreshCursors(*Dm);
+        TFrmSales screen;
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowActive(&screen));
+        QCOMPARE(child<QLineEdit>(&screen, "edtMiPay")->text(), QStringLiteral("8,000"));
+
+        otherCounter("UPDATE Gomast SET MiPay = MiPay + 1000, BonusJanPay = 500 WHERE Gono = '000001'");
+        QString shown, bonus;
+        test::whenModal(QStringLiteral("FrmInPay"), [&](QWidget* dialog) {
+            shown = child<QLineEdit>(dialog, "DBEdit2")->text();
+            bonus = child<QLineEdit>(dialog, "DBEdit3")->text();
+            auto* cash = child<QLineEdit>(dialog, "edtCashPay");
+            cash->setFocus();
+            cash->selectAll();
+            test::typeText(cash, QString(shown).remove(u','));
+            child<QPushButton>(dialog, "btnOk")->click();
+        });
+        child<QToolButton>(&screen, "btnInpay")->click();
+        QCOMPARE(shown, QStringLiteral("9,000"));
+        QCOMPARE(bonus, QStringLiteral("500"));
+        QCOMPARE(stored("MiPay"), QStringLiteral("0"));
+        QCOMPARE(child<QLineEdit>(&screen, "edtMiPay")->text(), QStringLiteral("0"));
+    }
+
+    // The gift and the sale dialog show the point balance stored when they open.
+    void giftAndSaleDialogsShowTheStoredPoints_data() { bothStores(); }
+    void giftAndSaleDialogsShowTheStoredPoints()
+    {
+        TFrmSales screen;
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowActive(&screen));
+        QCOMPARE(child<QLineEdit>(&screen, "edtBonusJanPay")->text(), QStringLiteral("0"));
+
+        otherCounter("UPDATE Gomast SET BonusJanPay = 700 WHERE Gono = '000001'");
+        QString gift;
+        test::whenModal(QStringLiteral("FrmSaun"), [&](QWidget* dialog) {
+            gift = child<QLineEdit>(dialog, "DBEdit2")->text();
+            qobject_cast<QDialog*>(dialog)->reject();
+        });
+        child<QToolButton>(&screen, "btnSaun")->click();
+        QCOMPARE(gift, QStringLiteral("700"));
+
+        otherCounter("UPDATE Gomast SET BonusJanPay = 1200 WHERE Gono = '000001'");
+        QString sale;
+        test::whenModal(QStringLiteral("FrmSalesInPut"), [&](QWidget* dialog) {
+            sale = child<QLineEdit>(dialog, "dbBonusJanPay")->text();
+            qobject_cast<QDialog*>(dialog)->reject();
+        });
+        child<QToolButton>(&screen, "btnSales")->click();
+        QCOMPARE(sale, QStringLiteral("1,200"));
     }
 
     void aCustomerBeingEditedIsNotThrownAway()

@@ -70,6 +70,25 @@ TEST(BackupTool, CreateCheckAndRestoreWhileTheProgramIsClosed)
     EXPECT_EQ(customerName(s), QStringLiteral("김하나"));
 }
 
+// A backup folder carried from another counter that this machine cannot make: the archive goes
+// to this program home's Backup, and the tool says so without failing.
+TEST(BackupTool, CreateFallsBackToTheHomeBackupAndSaysSo)
+{
+    QTemporaryDir runtime;
+    StoreFixture s;
+    QFile blocker(s.home().file(QStringLiteral("blocker")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString carried = s.home().file(QStringLiteral("blocker/home/counter1/Kelda/Backup"));
+    s.sql(QStringLiteral("UPDATE Setup SET BackupPath = ?"), {carried});
+    const ToolResult made = backupTool({QStringLiteral("create"), QStringLiteral("--home"), s.home().path()}, runtime.path());
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    EXPECT_EQ(QFileInfo(made.out).path(), s.home().file(QStringLiteral("Backup")));
+    EXPECT_TRUE(QFileInfo(made.out).isFile());
+    EXPECT_TRUE(made.err.contains(carried) && made.err.contains(QStringLiteral("저장할 수 없어"))) << made.err.toStdString();
+    EXPECT_EQ(made.err.count(QLatin1Char('\n')), 0);
+}
+
 TEST(BackupTool, RefusalsEndWithOneLineAndExitCodeOne)
 {
     QTemporaryDir runtime;

@@ -175,12 +175,16 @@ TEST(Migrate, CopiesEveryFieldToTheServerAndBackAndKeepsNumbersAhead)
     fillShop(f);
     ASSERT_EQ(f.count("Pay"), 3);
     ASSERT_EQ(f.count("Sales"), 3);
+
+    // The old counter's backup folder travels in the settings row; the tool says so.
+    f.sql("UPDATE Setup SET BackupPath = '/home/counter1/Kelda/Backup'");
     const std::map<QString, QStringList> original = dump(f.db());
 
     ServerDb server;
     const ToolRun there = migrate({f.home().file("Data"), server.url()});
     ASSERT_EQ(there.exitCode, 0) << there.err.toStdString();
-    EXPECT_TRUE(there.out.contains("Gomast") && there.out.contains("2 rows")) << there.out.toStdString();
+    EXPECT_TRUE(there.out.contains("Gomast") && there.out.contains("2행")) << there.out.toStdString();
+    EXPECT_TRUE(there.out.contains("백업경로 /home/counter1/Kelda/Backup도 함께 옮겼습니다")) << there.out.toStdString();
     {
         Open pg(QString(), server.where(), "migrate.pg");
         expectSameStore(original, dump(pg.db));
@@ -215,7 +219,7 @@ TEST(Migrate, RefusesATargetWithDataUnlessToldToReplaceIt)
     f.sql("INSERT INTO Gomast (Gono, gName) VALUES ('00007', '새 손님')");
     const ToolRun refused = migrate({f.home().file("Data"), server.url()});
     EXPECT_EQ(refused.exitCode, 1);
-    EXPECT_TRUE(refused.err.contains("already holds data")) << refused.err.toStdString();
+    EXPECT_TRUE(refused.err.contains("대상에 이미 자료가 있습니다")) << refused.err.toStdString();
     {
         Open pg(QString(), server.where(), "migrate.pg");
         EXPECT_EQ(store::scalar(pg.db, "SELECT COUNT(*) FROM Gomast").toInt(), 2) << "the target is unchanged";
@@ -261,5 +265,5 @@ TEST(Migrate, AddressesAndArguments)
     QTemporaryDir empty;
     const ToolRun none = migrate({empty.path(), QDir(empty.path()).filePath("copy")});
     EXPECT_EQ(none.exitCode, 1);
-    EXPECT_TRUE(none.err.contains("no store")) << none.err.toStdString();
+    EXPECT_TRUE(none.err.contains("자료가 없습니다")) << none.err.toStdString();
 }

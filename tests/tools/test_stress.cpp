@@ -30,7 +30,7 @@ StressRun stress(const QString& home, const QStringList& extra)
     }
     r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     r.out = QString::fromLocal8Bit(p.readAllStandardOutput()) + QString::fromLocal8Bit(p.readAllStandardError());
-    const QRegularExpressionMatch m = QRegularExpression("([0-9.]+) operations per second").match(r.out);
+    const QRegularExpressionMatch m = QRegularExpression("초당 ([0-9.]+)건").match(r.out);
     if (m.hasMatch())
         r.perSecond = m.captured(1).toDouble();
     return r;
@@ -48,9 +48,9 @@ TEST_P(Stress, ThreeCountersKeepTheBooks)
     StoreFixture f(GetParam(), false);
     const StressRun r = stress(f.home().path(), {"--clients", "3", "--seconds", "2"});
     EXPECT_EQ(r.exitCode, 0) << r.out.toStdString();
-    EXPECT_TRUE(r.out.contains("invariants ok")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("장부 이상 없음")) << r.out.toStdString();
     EXPECT_GT(r.perSecond, 0) << r.out.toStdString();
-    EXPECT_EQ(r.out.count(QRegularExpression("counter \\d: [1-9][0-9]* operations")), 3) << r.out.toStdString();
+    EXPECT_EQ(r.out.count(QRegularExpression("계산대 \\d: [1-9][0-9]*건")), 3) << r.out.toStdString();
 
     f.openDm();
     EXPECT_TRUE(load::CheckInvariants(f.db(), load::loadProducts()).isEmpty());
@@ -64,8 +64,8 @@ TEST_P(Stress, ACounterKilledInTheMiddleOfItsWorkLeavesNoHalfOperation)
     StoreFixture f(GetParam(), false);
     const StressRun r = stress(f.home().path(), {"--clients", "3", "--seconds", "3", "--kill", "1"});
     EXPECT_EQ(r.exitCode, 0) << r.out.toStdString();
-    EXPECT_TRUE(r.out.contains("counter 1: killed")) << r.out.toStdString();
-    EXPECT_TRUE(r.out.contains("invariants ok")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("계산대 1: 강제 종료함")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("장부 이상 없음")) << r.out.toStdString();
     f.openDm();
     EXPECT_TRUE(load::CheckInvariants(f.db(), load::loadProducts()).isEmpty());
 }
@@ -78,15 +78,15 @@ TEST_P(Stress, EveryKindOfBreakIsFound)
         const char* sql;
         const char* found;
     } cases[] = {
-        {"a total beside its ledger", "UPDATE Gomast SET MiPay = MiPay + 1 WHERE Gono = '99001'", "customer 99001: receivable"},
+        {"a total beside its ledger", "UPDATE Gomast SET MiPay = MiPay + 1 WHERE Gono = '99001'", "고객 99001: 미수금액"},
         {"points beside their ledger", "UPDATE Gomast SET BonusJanPay = BonusJanPay - 5 WHERE Gono = '99002'",
-         "customer 99002: points"},
-        {"stock beside its moves", "UPDATE Sangpum SET Jaego = Jaego - 1 WHERE SangCode = 'LOAD03'", "product LOAD03"},
+         "고객 99002: 적립금액"},
+        {"stock beside its moves", "UPDATE Sangpum SET Jaego = Jaego - 1 WHERE SangCode = 'LOAD03'", "상품 LOAD03"},
         {"a line without its transaction", "DELETE FROM Pay WHERE Num = (SELECT MIN(Num) FROM Pay WHERE Gjong = '판매')",
-         "lines without their transaction"},
+         "거래 없는 판매 내역 줄"},
         {"a code used twice", "UPDATE Pay SET SalesCode = (SELECT MIN(SalesCode) FROM Pay) WHERE Gjong = '입금'",
-         "codes used twice"},
-        {"a counter behind its codes", "UPDATE SalesCode SET Cnt = 1", "beyond their day's counter"},
+         "두 번 쓰인 거래 코드"},
+        {"a counter behind its codes", "UPDATE SalesCode SET Cnt = 1", "그날 번호를 넘은 거래 코드"},
     };
     bool toolAsked = false;
     for (const auto& c : cases) {
@@ -116,7 +116,7 @@ TEST_P(Stress, EveryKindOfBreakIsFound)
         // The tool reports it after its own run and fails.
         const StressRun r = stress(f.home().path(), {"--clients", "1", "--seconds", "0.3"});
         EXPECT_EQ(r.exitCode, 1) << r.out.toStdString();
-        EXPECT_TRUE(r.out.contains("invariants broken")) << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains("장부 어긋남")) << r.out.toStdString();
     }
 }
 

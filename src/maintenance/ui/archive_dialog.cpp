@@ -4,6 +4,7 @@
 #include "store/dm.h"
 #include "store/store.h"
 #include "text/clock.h"
+#include "widgets/messages.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -143,17 +144,27 @@ void ArchiveDialog::endWork()
     working_ = false;
 }
 
-QString ArchiveDialog::backupFolder()
+namespace {
+maintenance::BackupPlace backupPlace()
 {
     QString path;
     if (Dm && Dm->DbSetUp->isOpen())
         path = Dm->DbSetUp->text(QStringLiteral("BackupPath"));
-    return maintenance::BackupFolder(path);
+    return maintenance::UsableBackupFolder(path);
+}
+} // namespace
+
+QString ArchiveDialog::backupFolder()
+{
+    return backupPlace().folder;
 }
 
 maintenance::BackupRequest ArchiveDialog::archiveRequest(const QString& prefix, bool showPath)
 {
-    const QString folder = backupFolder();
+    const maintenance::BackupPlace place = backupPlace();
+    if (!place.notice.isEmpty())
+        ShowMessage(this, place.notice);
+    const QString folder = place.folder;
     const QDateTime when = Now();
     const QString name = QDir(folder).filePath(maintenance::ArchiveFileName(prefix, when));
     if (showPath)

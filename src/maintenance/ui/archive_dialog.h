@@ -39,9 +39,11 @@ protected:
     void beginWork();
     void endWork();
     bool working() const { return working_; }
-    // The backup folder of the settings row, read now.
+    // The backup folder of the settings row, read now; the program home's "Backup" when that
+    // one cannot be used on this machine.
     static QString backupFolder();
-    // The archive of the data directory to make now, its name shown here.
+    // The archive of the data directory to make now, its name shown here; a backup folder that
+    // gave way to the program home's is said in a message first.
     maintenance::BackupRequest archiveRequest(const QString& prefix, bool showPath);
     // Makes that archive, showing the work here; throws ArchiveError.
     maintenance::BackupResult makeArchive(const QString& prefix, bool showPath);

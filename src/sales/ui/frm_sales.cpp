@@ -313,7 +313,7 @@ TFrmSales::TFrmSales(QWidget* parent) : QDialog(parent)
     focusedGrid_ = customers_;
 
     TableCursor* c = Dm->DbGomast;
-    connect(c, &TableCursor::currentChanged, this, &TFrmSales::updateSummary);
+    connect(c, &TableCursor::currentChanged, this, &TFrmSales::customerMoved);
     connect(c, &TableCursor::rowsReset, this, &TFrmSales::updateCount);
     connect(c, &TableCursor::afterPost, this, &TFrmSales::updateCount);
     connect(c, &TableCursor::afterDelete, this, &TFrmSales::updateCount);
@@ -360,6 +360,39 @@ void TFrmSales::updateSummary()
                            : v.toString());
     }
     memo_->setPlainText(any ? c->text(QStringLiteral("Memo")) : QString());
+}
+
+void TFrmSales::customerMoved()
+{
+    // The grid's rows are read page by page and kept: the totals of a customer moved to may be
+    // older than what another counter has stored since.
+    if (Dm->DbGomast->currentKey() != shownCustomer_)
+        rereadCustomer(); // shows the row it read
+    else
+        updateSummary();
+}
+
+bool TFrmSales::rereadCustomer()
+{
+    TableCursor* c = Dm->DbGomast;
+    shownCustomer_ = c->currentKey();
+    if (c->state() != TableCursor::State::Browse || c->isEmpty()) {
+        updateSummary();
+        return !c->isEmpty();
+    }
+    bool found = false;
+    try {
+        found = c->gotoKey(shownCustomer_);
+        if (!found) {
+            // Deleted meanwhile by another counter: no dialog opens for whoever is next.
+            c->refresh();
+            ShowMessage(this, QStringLiteral("선택한 고객이 다른 계산대에서 삭제되었습니다."));
+        }
+    } catch (const StoreError& e) {
+        ShowError(this, e.message());
+    }
+    updateSummary();
+    return found;
 }
 
 void TFrmSales::applyAccessLevel()
@@ -494,6 +527,8 @@ void TFrmSales::sell()
 {
     if (!hasCustomers())
         return;
+    if (!rereadCustomer())
+        return;
     cards_->transactionDialogOpened(Dm->DbGomast->text(QStringLiteral("Gono")));
     BirthdayReminder(this);
     TFrmSalesInPut dialog(this);
@@ -505,6 +540,8 @@ void TFrmSales::giveGifts()
 {
     if (!hasCustomers())
         return;
+    if (!rereadCustomer())
+        return;
     cards_->transactionDialogOpened(Dm->DbGomast->text(QStringLiteral("Gono")));
     TFrmSaun dialog(this);
     dialog.exec();
@@ -514,6 +551,8 @@ void TFrmSales::giveGifts()
 void TFrmSales::takePayment()
 {
     if (!hasCustomers())
+        return;
+    if (!rereadCustomer())
         return;
     cards_->transactionDialogOpened(Dm->DbGomast->text(QStringLiteral("Gono")));
     TFrmInPay dialog(this);

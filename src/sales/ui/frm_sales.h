@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QPointer>
 #include <QStringList>
+#include <QVariant>
 #include <QVariantMap>
 
 #include <functional>
@@ -85,6 +86,11 @@ private:
     void deleteIn(DbGrid* grid);
     void updateCount();
     void updateSummary();
+    // The current customer's row as it is stored now (another counter may have sold to them),
+    // read when another customer becomes current and before a transaction dialog opens; false
+    // when the customer is gone (deleted at another counter, which is said) or there is none.
+    bool rereadCustomer();
+    void customerMoved();
     void applyAccessLevel();
     bool hasCustomers() const;
 
@@ -92,6 +98,7 @@ private:
     DbGrid* transactions_;
     DbGrid* consultations_;
     QPointer<DbGrid> focusedGrid_;
+    QVariant shownCustomer_; // the row key of the customer whose row was read last
     QLabel* lbSu_;
     QToolButton* btnDelete_;
     QToolButton* btnRead_;
