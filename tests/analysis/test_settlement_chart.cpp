@@ -64,7 +64,8 @@ TEST(SettlementChart, DailyBarsLineAndAreaAreTheGridColumnsAndAddUpToTheTotals)
     // The axis reaches below the negative day and above the best one.
     EXPECT_LE(c.minValue, -500);
     EXPECT_GE(c.maxValue, 4000);
-    EXPECT_TRUE(c.note.isEmpty() || !c.isEmpty());
+    // Rows to show: the screen puts no note over these bars.
+    EXPECT_FALSE(c.isEmpty());
 }
 
 TEST(SettlementChart, WeekdaysComeInTheOrderOfTheWeekWithTheirOwnValues)

@@ -13,7 +13,9 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <atomic>
 #include <deque>
 #include <optional>
 
@@ -73,18 +75,43 @@ void addPay(StoreFixture& f, const QString& day, double sumPay)
           {day, day.left(7), sumPay, sumPay, sumPay});
 }
 
+// SQLite tells no other connection what a connection runs: while one of these lives, every
+// connection opened in the process reports the stock statements it starts.
+class StockStatementsSeen {
+public:
+    StockStatementsSeen()
+    {
+        seen_ = 0;
+        sqlite3_auto_extension(reinterpret_cast<void (*)()>(&StockStatementsSeen::watch));
+    }
+    ~StockStatementsSeen() { sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(&StockStatementsSeen::watch)); }
+    StockStatementsSeen(const StockStatementsSeen&) = delete;
+    StockStatementsSeen& operator=(const StockStatementsSeen&) = delete;
+    static int count() { return seen_; }
+
+private:
+    static int watch(sqlite3* db, char**, const sqlite3_api_routines*)
+    {
+        // Called as the statement begins to run, after the engine has cleared any earlier
+        // interrupt: a stop from here on reaches it.
+        sqlite3_trace_v2(db, SQLITE_TRACE_STMT, [](unsigned, void*, void*, void* sql) {
+            if (QByteArray(static_cast<const char*>(sql)).contains("Sangpum"))
+                ++seen_;
+            return 0;
+        }, nullptr);
+        return SQLITE_OK;
+    }
+    static inline std::atomic_int seen_ = 0;
+};
+
 // Returns once the worker's statement runs on the engine.
 void waitUntilRunning(StoreFixture& f)
 {
-    if (f.backend() == Backend::Postgres) {
-        QElapsedTimer waited;
-        waited.start();
-        while (runningOnServer(f) == 0) {
-            ASSERT_LT(waited.elapsed(), 10000) << "the report never reached the server";
-            QThread::msleep(20);
-        }
-    } else {
-        QThread::msleep(300); // well into the statement
+    QElapsedTimer waited;
+    waited.start();
+    while (f.backend() == Backend::Postgres ? runningOnServer(f) == 0 : StockStatementsSeen::count() == 0) {
+        ASSERT_LT(waited.elapsed(), 10000) << "the report never reached the engine";
+        QThread::msleep(20);
     }
 }
 
@@ -129,6 +156,7 @@ TEST_P(SettlementWorkerTest, AStoppedReportStopsOnTheEngineAndTheNextOneRuns)
     StoreFixture f(GetParam());
     addPay(f, "2024-03-04", 1000);
     makeStockEndless(f);
+    StockStatementsSeen seen;
     SettlementWorker worker(DataDir);
     Finishes finishes(worker);
     const quint64 run = worker.start(kStockValue, {}, {});
@@ -156,6 +184,7 @@ TEST_P(SettlementWorkerTest, AWorkerThatGoesStopsItsReport)
 {
     StoreFixture f(GetParam());
     makeStockEndless(f);
+    StockStatementsSeen seen;
     {
         SettlementWorker worker(DataDir);
         worker.start(kStockValue, {}, {});

@@ -48,6 +48,13 @@ using kelda::test::whenModal;
 
 namespace {
 
+// A series the test looks for is not on the chart: that fails the test, as an empty list
+// would pass for a chart without the series.
+void missingSeries(const char* kind, const QString& name)
+{
+    QTest::qFail(qPrintable(QStringLiteral("no %1 %2").arg(QLatin1String(kind), name)), __FILE__, __LINE__);
+}
+
 // The bar sets, the line and the shaded area of a chart by their legend names.
 QList<double> barValues(QChart* chart, const QString& name)
 {
@@ -60,7 +67,7 @@ QList<double> barValues(QChart* chart, const QString& name)
                         v.append(set->at(i));
                     return v;
                 }
-    qWarning("no bars %s", qPrintable(name));
+    missingSeries("bars", name);
     return {};
 }
 
@@ -74,7 +81,7 @@ QList<double> linePoints(QChart* chart, const QString& name)
             return v;
         }
     }
-    qWarning("no line %s", qPrintable(name));
+    missingSeries("line", name);
     return {};
 }
 
@@ -110,7 +117,7 @@ QList<double> shadeValues(QChart* chart, const QString& name)
                 v.append(bars->barSets()[0]->at(i));
             return v;
         }
-    qWarning("no shade %s", qPrintable(name));
+    missingSeries("shade", name);
     return {};
 }
 

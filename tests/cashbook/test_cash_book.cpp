@@ -109,8 +109,9 @@ TEST(CashBook, APeriodFoldsIntoOneCarryForwardEntryDatedToday)
     test::FixedClock clock(kToday);
     StoreFixture f;
     book(f, "2024-01-10", 40000, 0);
-    book(f, "2024-02-10", 0, 15000);
-    book(f, "2024-02-20", 3000, 1000);
+    // On the period's first and last day: both go.
+    book(f, "2024-02-01", 0, 15000);
+    book(f, "2024-02-29", 3000, 1000);
     const qlonglong after = book(f, "2024-04-01", 0, 2000);
     ASSERT_TRUE(RecalcBalances(f.db()));
     const double finalBefore = balanceOf(f, after);

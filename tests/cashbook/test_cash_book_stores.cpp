@@ -44,7 +44,8 @@ TEST_P(CashBookStores, BalancesPeriodDeletionAndReports)
     StoreFixture f(GetParam());
     f.sql("INSERT INTO GaeJung (GaejungCode, GaejungName, Gubun) VALUES ('0001', ?, ?), ('0003', ?, ?)",
           {QStringLiteral("식비"), kExpense, QStringLiteral("매출"), kIncome});
-    book(f, "2024-03-05", 0, 500);
+    // The period below runs from the first of these days to the last.
+    book(f, "2024-03-31", 0, 500);
     book(f, "2024-03-01", 10000, 0, "0003");
     book(f, "2024-03-01", 0, 3000);
     book(f, "2024-02-01", 1000, 0, "0009");

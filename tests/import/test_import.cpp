@@ -12,7 +12,6 @@
 #include "store/store.h"
 #include "tool_run.h"
 #include "store_fixture.h"
-#include "text/initials.h"
 
 #include <QDir>
 #include <QFile>
@@ -294,7 +293,7 @@ TEST_P(Import, WritesEveryTableKeepingNumbersAndCountersGoOn)
     EXPECT_EQ(store::scalar(s.db(), QStringLiteral("SELECT MAX(Num) FROM Pay")).toLongLong(), 5);
     // The name initials the customer search reads are there for imported rows too.
     EXPECT_EQ(store::scalar(s.db(), QStringLiteral("SELECT gNameCho FROM Gomast WHERE Num = 1")).toString(),
-              NameInitials(QStringLiteral("김철수")));
+              QStringLiteral("ㄱㅊㅅ"));
 }
 
 TEST_P(Import, RefusesAStoreWithDataUnlessReplacingAndIsAllOrNothing)

@@ -11,6 +11,7 @@
 #include <QSqlRecord>
 #include <QString>
 
+#include <sqlite3.h>
 #include <zip.h>
 
 #include <sys/stat.h>
@@ -37,6 +38,25 @@ inline maintenance::StoreHooks dmHooks(TDm& dm)
 {
     return {[&dm] { dm.Disconnect(); }, [&dm] { dm.Reconnect(); }, {}};
 }
+
+// Statements run on a store file over a connection of their own, for damaging a store on
+// purpose; false when SQLite refuses them.
+inline bool tamperWithStore(const QString& path, const char* statements)
+{
+    sqlite3* db = nullptr;
+    const bool done = sqlite3_open(path.toUtf8().constData(), &db) == SQLITE_OK
+                   && sqlite3_exec(db, statements, nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return done;
+}
+
+// The index on customer numbers made to claim it indexes names: the store opens and reads as
+// before, but the index's entries no longer match its table.
+constexpr char kMisindexCustomerNumbers[] =
+    "PRAGMA writable_schema=ON;"
+    "UPDATE sqlite_schema SET sql = replace(sql, '(\"Gono\"', '(\"gName\"') WHERE name = 'Gomast_iGono';"
+    "UPDATE sqlite_schema SET sql = replace(sql, '(Gono', '(gName') WHERE name = 'Gomast_iGono';"
+    "PRAGMA writable_schema=OFF;";
 
 struct ZipMember {
     QByteArray name;

@@ -336,6 +336,14 @@ TEST(Restore, DamagedDatabaseKeepsTheCurrentDataOpen)
         sqlite3_close(h);
     }
     const QByteArray missingTable = fileBytes(t.filePath(QStringLiteral("Kelda.db")));
+    // One that opens, reads and checkpoints cleanly, but whose index no longer matches its table.
+    const QString misindexedPath = t.filePath(QStringLiteral("misindexed.db"));
+    {
+        QFile f(misindexedPath);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(db) == db.size());
+    }
+    ASSERT_TRUE(tamperWithStore(misindexedPath, kMisindexCustomerNumbers));
+    const QByteArray misindexed = fileBytes(misindexedPath);
     QByteArray torn = db;
     torn.replace(4096, 4096, QByteArray(4096, char(0x5A)));
 
@@ -343,7 +351,7 @@ TEST(Restore, DamagedDatabaseKeepsTheCurrentDataOpen)
         const char* what;
         QByteArray data;
     } cases[] = {{"truncated", db.left(db.size() / 2)}, {"garbage", QByteArray(20000, char(0x33))},
-                 {"torn page", torn}, {"missing table", missingTable}};
+                 {"torn page", torn}, {"missing table", missingTable}, {"index out of step", misindexed}};
     s.sql(QStringLiteral("UPDATE Gomast SET gName = '바뀜'"));
     const QString current = dumpStore(s.db());
     for (const auto& c : cases) {

@@ -1,12 +1,16 @@
 // Table repair on a real SQLite store: the tables in their order, the file shrinking after
 // many deletions, indexes working afterwards, nothing changing the second time, and a damaged
-// index stopping the run at its table.
+// index stopping the run at its table. On the PostgreSQL test server: every index of the
+// repaired tables built anew, the others left, and the space of deleted rows given back.
 #include "maintenance/table_repair.h"
 #include "maintenance_support.h"
 #include "store/create_db.h"
 #include "store_fixture.h"
 
 #include <QFileInfo>
+#include <QMap>
+#include <QSqlError>
+#include <QSqlQuery>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -35,6 +39,32 @@ QString lookUp(StoreFixture& s, const char* index, const char* field, const QStr
         s.db(), QStringLiteral("SELECT Gono FROM Gomast INDEXED BY %1 WHERE %2 = ?").arg(QLatin1String(index), QLatin1String(field)),
         {value});
     return v.toString();
+}
+
+// A question to the server's catalogue, asked as it is written; one number per name.
+QMap<QString, qlonglong> catalogue(StoreFixture& s, const QString& sql)
+{
+    QMap<QString, qlonglong> out;
+    QSqlQuery q(s.db());
+    if (!q.exec(sql))
+        ADD_FAILURE() << q.lastError().text().toStdString();
+    while (q.next())
+        out.insert(q.value(0).toString(), q.value(1).toLongLong());
+    return out;
+}
+
+// Each index of the tables the connection works on ("table index"; its own work tables in place
+// of the shared ones) with the file that holds it: an index built anew gets a new file.
+QMap<QString, qlonglong> indexFiles(StoreFixture& s)
+{
+    return catalogue(s, QStringLiteral("SELECT t.relname || ' ' || c.relname, c.relfilenode FROM pg_index i "
+                                       "JOIN pg_class c ON c.oid = i.indexrelid JOIN pg_class t ON t.oid = i.indrelid "
+                                       "WHERE t.relnamespace <> 'pg_catalog'::regnamespace AND pg_table_is_visible(t.oid)"));
+}
+
+qlonglong customerPages(StoreFixture& s)
+{
+    return catalogue(s, QStringLiteral("SELECT 'gomast', pg_relation_size('gomast')")).value(QStringLiteral("gomast"));
 }
 
 } // namespace
@@ -96,21 +126,7 @@ TEST(TableRepair, DamagedIndexEndsTheRunAtItsTableWithTheEnginesText)
     StoreFixture s;
     fillCustomers(s, 50);
     s.closeDm();
-    {
-        // The index on customer numbers claims to index names: its entries no longer match.
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(store::databasePath(DataDir).toUtf8().constData(), &db), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(db,
-                               "PRAGMA writable_schema=ON;"
-                               "UPDATE sqlite_schema SET sql = replace(sql, '(\"Gono\"', '(\"gName\"') "
-                               " WHERE name = 'Gomast_iGono';"
-                               "UPDATE sqlite_schema SET sql = replace(sql, '(Gono', '(gName') "
-                               " WHERE name = 'Gomast_iGono';"
-                               "PRAGMA writable_schema=OFF;",
-                               nullptr, nullptr, nullptr),
-                  SQLITE_OK);
-        sqlite3_close(db);
-    }
+    ASSERT_TRUE(tamperWithStore(store::databasePath(DataDir), kMisindexCustomerNumbers));
     s.openDm();
     QList<int> steps;
     try {
@@ -121,4 +137,41 @@ TEST(TableRepair, DamagedIndexEndsTheRunAtItsTableWithTheEnginesText)
         EXPECT_TRUE(e.message().contains(QStringLiteral("Gomast_iGono"))) << e.message().toStdString();
     }
     EXPECT_TRUE(steps.isEmpty());
+}
+
+TEST(TableRepair, OnTheServerEveryIndexOfTheRepairedTablesIsBuiltAnewAndDeletedRowsGiveBackTheirSpace)
+{
+    StoreFixture s(Backend::Postgres);
+    fillCustomers(s, 3000);
+    s.sql(QStringLiteral("DELETE FROM Gomast WHERE Num > 300"));
+    const qlonglong full = customerPages(s);
+    const QMap<QString, qlonglong> before = indexFiles(s);
+    const QString rowsBefore = dumpStore(s.db());
+
+    QList<int> steps;
+    RepairTables(s.dm(), [&](int n) { steps.append(n); });
+    EXPECT_EQ(steps.size(), 17);
+    EXPECT_LT(customerPages(s), full / 3);
+    QStringList repaired;
+    for (const QString& t : RepairedTables())
+        repaired.append(findTable(t)->name.toLower());
+    const QMap<QString, qlonglong> after = indexFiles(s);
+    ASSERT_EQ(after.keys(), before.keys());
+    int rebuilt = 0;
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        const bool ofRepaired = repaired.contains(it.key().section(QLatin1Char(' '), 0, 0));
+        EXPECT_EQ(after.value(it.key()) != it.value(), ofRepaired) << it.key().toStdString();
+        rebuilt += ofRepaired;
+    }
+    EXPECT_GT(rebuilt, 17); // every table has its key, the customers their own indexes besides
+    EXPECT_LT(rebuilt, before.size()); // the reservations, emoticons and postal codes are left
+
+    EXPECT_EQ(dumpStore(s.db()), rowsBefore);
+    EXPECT_EQ(s.count(QStringLiteral("Gomast")), 300);
+    EXPECT_EQ(store::scalar(s.db(), QStringLiteral("SELECT gName FROM Gomast WHERE Gono = ?"), {QStringLiteral("000123")})
+                  .toString(),
+              QStringLiteral("고객123"));
+    for (TableCursor* c : s.dm().cursors())
+        EXPECT_TRUE(c->isOpen()) << c->objectName().toStdString();
+    EXPECT_EQ(s.dm().DbGomast->text(QStringLiteral("Gono")), QStringLiteral("000001"));
 }

@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QJsonArray>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -176,6 +177,16 @@ TEST(EmailRun, ThreeRecipientsThreeSlotsAndNoPasswordInTheLog)
     EXPECT_FALSE(log.contains(kPassword));
     EXPECT_FALSE(log.contains(QString::fromLatin1(kPassword.toUtf8().toBase64())));
     EXPECT_LE(run.log().size(), EmailRun::kLogLines);
+    // Only the two answers to the server's AUTH LOGIN prompts (user ID and password) are masked,
+    // in each of the three sessions; the conversation after the login is shown as it went.
+    const QStringList lines = run.log();
+    EXPECT_EQ(lines.count(QStringLiteral("> *****")), 6) << log.toStdString();
+    EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^< 235 "))).size(), 3) << log.toStdString();
+    EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^> MAIL FROM:<shop@example\\.com>"))).size(), 3)
+        << log.toStdString();
+    for (int i = 1; i <= 3; ++i)
+        EXPECT_TRUE(lines.contains(QStringLiteral("> RCPT TO:<customer%1@example.com>").arg(i))) << log.toStdString();
+    EXPECT_EQ(lines.count(QStringLiteral("> DATA")), 3) << log.toStdString();
     for (const EmailSlot& slot : run.connections()) EXPECT_TRUE(slot.address.isEmpty());
 }
 

@@ -91,18 +91,26 @@ TEST(XroshotGateway, ConnectOutcomes)
         int userInfoCalls;
     };
     using O = XroshotGateway::Outcome;
+    // The stand-in's account details, logged once the account's information has come.
+    const QString loggedIn = QStringLiteral("로그인   : (XR)성공");
+    const QStringList account = {loggedIn, "  크로샷번호   = 0212345678", "  발송용이름   = KELDA", "  핸드폰번호   = 01012345678"};
+    const auto money = [&](const char* method) {
+        return account + QStringList{"  크로샷번호   = 0212345678", QStringLiteral("  결제방법      = ") + method,
+                                     "  현재잔액      = 500"};
+    };
     const QList<Case> cases = {
         // A wrong password: the log line only, no box.
         {"bind=1,17\n", O::Refused, {}, {"로그인   : (XR)잘못된 비밀번호(BIND)"}, 0},
         {"bind=5,0\n", O::BindFailed, "로그인 : 크로샷에 접속 에러(F)", {"로그인 : 크로샷에 접속 에러(F)"}, 0},
         {"bind=0,0\n", O::BindFailed, "로그인 : 알수 없는 에러(F)", {"로그인 : 알수 없는 에러(F)"}, 0},
         // Payment method 22 may not send.
-        {"money=1,0,2,22,500\n", O::NotPayable, "전화요금 합산 청구 등록 후 이용하세요", {}, 1},
-        {"money=1,0,1,23,500\n", O::NotPayable, "전화요금 합산 청구 등록 후 이용하세요", {}, 1},
-        {"money=1,0,2,25,500\n", O::Ready, {}, {}, 1},
-        {"user_info=3,0\n", O::Bound, {}, {"로그인   : (XR)성공", "로그인   : (XR)성공"}, 1},
-        {"money=6,0\n", O::Bound, {}, {}, 1},
-        {"money=1,7\n", O::Bound, {}, {}, 1},
+        {"money=1,0,2,22,500\n", O::NotPayable, "전화요금 합산 청구 등록 후 이용하세요", money("22"), 1},
+        {"money=1,0,1,23,500\n", O::NotPayable, "전화요금 합산 청구 등록 후 이용하세요", money("23"), 1},
+        {"money=1,0,2,25,500\n", O::Ready, {}, money("25"), 1},
+        {"user_info=3,0\n", O::Bound, {}, {loggedIn, loggedIn}, 1},
+        // A failed balance call says the login line again; a refused one ends without a line.
+        {"money=6,0\n", O::Bound, {}, account + QStringList{loggedIn}, 1},
+        {"money=1,7\n", O::Bound, {}, account, 1},
     };
     for (const Case& c : cases) {
         test::TempHome home;
@@ -113,8 +121,7 @@ TEST(XroshotGateway, ConnectOutcomes)
         const auto r = gateway.connectAccount(kId, kPassword);
         EXPECT_EQ(r.outcome, c.outcome) << c.scenario.constData();
         EXPECT_EQ(r.message, c.message) << c.scenario.constData();
-        if (!c.log.isEmpty())
-            EXPECT_EQ(r.log, c.log) << c.scenario.constData();
+        EXPECT_EQ(r.log, c.log) << c.scenario.constData();
         EXPECT_EQ(standIn.calls("fn_x_user_info").size(), c.userInfoCalls) << c.scenario.constData();
         EXPECT_EQ(gateway.isBound(), r.bound());
     }

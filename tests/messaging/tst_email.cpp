@@ -89,6 +89,7 @@ private slots:
             QCOMPARE(server.stats()["sessions"].toInt(), 0);
 
             test::retype(w, "edtPassword", test::kPassword);
+            QVERIFY(test::hidesPassword(w, "edtPassword", test::kPassword));
             child<QPushButton>(w, "btnSend")->click();
             QVERIFY(!child<QPushButton>(w, "btnSend")->isEnabled());
             QCOMPARE(child<QTreeWidget>(w, "ListView1")->topLevelItemCount(), 3);
@@ -100,7 +101,13 @@ private slots:
             QCOMPARE(delivered, (QStringList{"kim@example.com", "lee@example.com"}));
             QCOMPARE(child<QPlainTextEdit>(w, "Memo2")->toPlainText(),
                      QStringLiteral("reject9@example.com[550-No such user here]"));
-            QVERIFY(!child<QPlainTextEdit>(w, "Memo5")->toPlainText().contains(test::kPassword));
+            // The protocol log shows the conversation after the login, the password in no form.
+            const QString shown = child<QPlainTextEdit>(w, "Memo5")->toPlainText();
+            QVERIFY(!shown.contains(test::kPassword));
+            QVERIFY(!shown.contains(QString::fromLatin1(test::kPassword.toUtf8().toBase64())));
+            QVERIFY2(shown.contains(QStringLiteral("> *****\n")), qPrintable(shown));
+            QVERIFY2(shown.contains(QStringLiteral("> MAIL FROM:<shop@example.com>")), qPrintable(shown));
+            QVERIFY2(shown.contains(QStringLiteral("> RCPT TO:<reject9@example.com>")), qPrintable(shown));
             child<QPushButton>(w, "Button1")->click();
         });
         QVERIFY(ui::openScreen(QStringLiteral("analysisEmail"), nullptr));

@@ -115,6 +115,7 @@ private:
         test::enter(w);
         QCOMPARE(test::focusName(w), QStringLiteral("edtPassword"));
         test::typeText(w, kPassword);
+        QVERIFY(test::hidesPassword(w, "edtPassword", kPassword));
         test::enter(w);
         QVERIFY(child<QPushButton>(w, "btnSend")->isEnabled());
         QVERIFY(!child<QPushButton>(w, "btnLogIn")->isEnabled());

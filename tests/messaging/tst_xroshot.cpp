@@ -65,6 +65,7 @@ void connectWithKeys(QWidget* w, const QString& password = kPassword)
     test::enter(w);
     QCOMPARE(test::focusName(w), QStringLiteral("UserPwdEdit"));
     test::typeText(w, password);
+    QVERIFY(test::hidesPassword(w, "UserPwdEdit", password));
     test::enter(w);
 }
 

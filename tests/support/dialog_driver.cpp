@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -69,6 +70,18 @@ void retype(QWidget* window, const char* name, const QString& text)
         press(window, Qt::Key_Delete);
     else
         typeText(window, text);
+}
+
+bool hidesPassword(QWidget* window, const char* name, const QString& typed)
+{
+    const auto* box = child<QLineEdit>(window, name);
+    if (typed.isEmpty() || box->echoMode() != QLineEdit::Password || box->text() != typed)
+        return false;
+    const QString shown = box->displayText();
+    for (const QChar c : typed)
+        if (shown.contains(c))
+            return false;
+    return shown.size() == typed.size();
 }
 
 QStringList enterWalk(QWidget* window, const QString& stopAt, int limit)

@@ -47,6 +47,9 @@ void clickInto(QWidget* window, const char* name);
 // Clicks into the named box, selects what it holds (Ctrl+A) and types the text over it; an
 // empty text erases it.
 void retype(QWidget* window, const char* name, const QString& text);
+// True when the named box is a password box holding what was typed: it shows none of it, only
+// mask characters, and not even while it is being edited.
+bool hidesPassword(QWidget* window, const char* name, const QString& typed);
 // Presses Enter until the focus lands on a push button (where the next Enter presses it) or on
 // the control named `stopAt` (one whose Enter has an action of its own), stops moving, or after
 // `limit` keys; gives the object names the focus went through, one per Enter (the control it
