@@ -33,8 +33,10 @@ void ShowStoreError(QWidget* dialog, const StoreError& error);
 // Marks the box into which the field of the row is typed (FieldBinder marks its boxes).
 void setFieldBox(QWidget* box, const QString& field);
 
-// Makes a small dialog wide enough that the window manager shows its whole caption (the
-// title bar's buttons and margins taken as about 160 pixels).
+// Makes a small dialog wide enough that the window manager shows its whole caption: the
+// caption in a bold face, beside the title bar's buttons and margins (about 160 pixels). Works
+// also on a dialog whose layout sets its size (an input box).
+constexpr int kCaptionButtonsWidth = 160;
 void FitCaption(QWidget* dialog);
 // The input box: a title, a prompt, one line of text at most maxBytes CP949 bytes long (no limit
 // when 0), "확인" and "취소". Nothing when cancelled.
