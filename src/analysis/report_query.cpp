@@ -198,11 +198,17 @@ Bound conditionsSql(int kind, const TMyCollection& conditions, bool startWithWhe
     for (int i = 0; i < conditions.Count(); ++i) {
         const TMyCollectionItem& item = conditions.Item(i);
         const RangeFilter& f = item.Filter;
-        const QString column = knownColumn(kind, f.column);
+        knownColumn(kind, f.column);
         const ReportColumn* reportCol = reportColumn(kind, f.column);
-        const QString initials = f.kind == ValueKind::Text && initialsOnly(f.low) && initialsOnly(f.high)
-                                     ? store::initialsColumnOf(reportCol->table, reportCol->name)
-                                     : QString();
+        // As the select list writes it ("P.MiPay"): in the joined reports a bare name that both
+        // tables have is ambiguous. The recipient lists join the same tables under the same names.
+        const QString column = reportCol->expression;
+        const QString table = column.left(column.indexOf(u'.') + 1); // "P." or nothing
+        QString initials = f.kind == ValueKind::Text && initialsOnly(f.low) && initialsOnly(f.high)
+                               ? store::initialsColumnOf(reportCol->table, reportCol->name)
+                               : QString();
+        if (!initials.isEmpty())
+            initials.prepend(table);
         QVariant low = f.low;
         QVariant high = f.high;
         if (f.kind == ValueKind::Numeric) {

@@ -128,8 +128,9 @@ QString settlementSql(int kind)
                               "SUM(SumPay) as S3, SUM(DcPay) as S4 from Sales")
                + kPeriod + QStringLiteral("  Group by SangCode, Barcode, SangName  Order by SangCode, Barcode, SangName");
     default:
-        return QStringLiteral("Select SangCode, Barcode, SangName, InPay, Jaego, (Inpay * Jaego) as S1 from Sangpum"
-                              " Order by Num");
+        // The supplier last: it is not a column of the grid, only what the chart groups by.
+        return QStringLiteral("Select SangCode, Barcode, SangName, InPay, Jaego, (Inpay * Jaego) as S1, ComCode"
+                              " from Sangpum Order by Num");
     }
 }
 
@@ -180,11 +181,12 @@ SettlementReport emptySettlementReport(int kind)
     return r;
 }
 
-void addSettlementRow(SettlementReport& report, QStringList keys, QList<double> selected)
+void addSettlementRow(SettlementReport& report, QStringList keys, QList<double> selected, QString supplier)
 {
     SettlementRow row;
     row.keys = std::move(keys);
     row.values = std::move(selected);
+    row.supplier = std::move(supplier);
     if (report.kind == kPerProduct && row.values.size() == 4)
         row.values.append(row.values[2] - row.values[1] - row.values[3]); // sales − purchase − discount
     // The totals row adds up the cells as they are shown, so that every column foots even where
@@ -305,6 +307,12 @@ PGconn* serverHandleOf(const QSqlDatabase& db)
 }
 #endif
 
+// Text columns after the amounts that the grid does not show: the stock's supplier code.
+int trailingTexts(int kind)
+{
+    return kind == kStockValue ? 1 : 0;
+}
+
 void bindPeriod(QSqlQuery& q, int kind, const QString& sDate, const QString& eDate)
 {
     if (kind == kStockValue)
@@ -330,7 +338,7 @@ void readRowsDirect(sqlite3* handle, SettlementReport& report, const QString& sD
         if (const int i = sqlite3_bind_parameter_index(stmt, name))
             sqlite3_bind_text(stmt, i, value->constData(), int(value->size()), SQLITE_STATIC);
     const int keys = report.keyColumns;
-    const int columns = sqlite3_column_count(stmt);
+    const int columns = sqlite3_column_count(stmt) - trailingTexts(report.kind);
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         if (stopped())
@@ -345,7 +353,12 @@ void readRowsDirect(sqlite3* handle, SettlementReport& report, const QString& sD
         values.reserve(columns - keys + 1); // room for a worked-out column
         for (int c = keys; c < columns; ++c)
             values.append(sqlite3_column_double(stmt, c));
-        addSettlementRow(report, std::move(keyTexts), std::move(values));
+        QString supplier;
+        if (trailingTexts(report.kind)) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, columns));
+            supplier = text ? QString::fromUtf8(text, sqlite3_column_bytes(stmt, columns)) : QString();
+        }
+        addSettlementRow(report, std::move(keyTexts), std::move(values), std::move(supplier));
     }
     if (stopped())
         throw SettlementCancelled();
@@ -366,7 +379,7 @@ void readRows(const QSqlDatabase& db, SettlementReport& report, const QString& s
         throw SettlementCancelled();
     store::check(q, ok);
     const int keys = report.keyColumns;
-    const int columns = q.record().count();
+    const int columns = q.record().count() - trailingTexts(report.kind);
     while (q.next()) {
         if (stopped())
             throw SettlementCancelled();
@@ -378,7 +391,8 @@ void readRows(const QSqlDatabase& db, SettlementReport& report, const QString& s
         values.reserve(columns - keys + 1); // room for a worked-out column
         for (int c = keys; c < columns; ++c)
             values.append(q.value(c).toDouble());
-        addSettlementRow(report, std::move(keyTexts), std::move(values));
+        addSettlementRow(report, std::move(keyTexts), std::move(values),
+                         trailingTexts(report.kind) ? q.value(columns).toString() : QString());
     }
     if (stopped())
         throw SettlementCancelled();

@@ -39,6 +39,7 @@ QString settlementSql(int kind);
 struct SettlementRow {
     QStringList keys;     // the leading text columns (date, month, weekday, customer, product)
     QList<double> values; // the amount and count columns that follow, as the grid shows them
+    QString supplier;     // stock: the product's own supplier (`ComCode`), which the grid does not show
 };
 
 struct SettlementReport {
@@ -88,8 +89,8 @@ private:
 // An empty report of the kind: titles, no rows, totals of zero.
 SettlementReport emptySettlementReport(int kind);
 // Adds a row read from the statement's result: key texts, then the numbers in select order
-// (kind 4's profit is worked out here).
-void addSettlementRow(SettlementReport& report, QStringList keys, QList<double> selected);
+// (kind 4's profit is worked out here); for the stock, the product's supplier code.
+void addSettlementRow(SettlementReport& report, QStringList keys, QList<double> selected, QString supplier = {});
 
 class SettlementCancelled : public std::runtime_error {
 public:

@@ -270,13 +270,14 @@ SettlementChart settlementChart(const SettlementReport& report, SettlementChartV
         keepTop(cats, top, QStringLiteral("그 외 %1개"));
         break;
     default: {
-        // A product code starts with its supplier's four-digit code.
+        // By the supplier the product has now: the code inside the product code is the one it
+        // was registered with, and stays when the product moves to another supplier.
         chart.categoryTitle = QStringLiteral("입고처");
         chart.horizontal = true;
         addSeries(chart, QStringLiteral("자산금액"), ChartSeriesStyle::Bars, cBlue);
         QHash<QString, int> bySupplier;
         for (const SettlementRow& row : report.rows) {
-            const QString supplier = row.keys.value(0).left(4).trimmed();
+            const QString supplier = row.supplier.trimmed();
             auto it = bySupplier.find(supplier);
             if (it == bySupplier.end()) {
                 Category c;

@@ -66,8 +66,9 @@ constexpr int kSettlementChartSparseLabels = 16;
 QList<SettlementChartView> settlementChartViews(int kind);
 QString settlementChartViewName(SettlementChartView view);
 
-// The stock chart names its suppliers by `supplierNames` (code → name, from the register of
-// suppliers); a code without a name is shown as "입고처" and the code.
+// The stock chart groups the products by their supplier (ComCode) and names the suppliers by
+// `supplierNames` (code → name, from the register of suppliers); a code without a name is shown
+// as "입고처" and the code.
 SettlementChart settlementChart(const SettlementReport& report,
                                 SettlementChartView view = SettlementChartView::Takings,
                                 int top = kSettlementChartTop, const QHash<QString, QString>& supplierNames = {});

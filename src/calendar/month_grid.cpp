@@ -33,23 +33,30 @@ QPoint CellOfDay(int year, int month, int day)
 }
 
 MonthGridGeometry::MonthGridGeometry(int width, int height, int weekRows)
-    : width_(width), height_(height), rows_(weekRows)
+    : width_(std::max(0, width)), height_(std::max(0, height)), rows_(std::max(1, weekRows))
 {
 }
 
+// A grid squeezed below its minimum (a window made tiny before the layout catches up) still
+// gives every row and column at least a pixel: the arithmetic below divides by them.
 int MonthGridGeometry::rowHeight() const
 {
-    return height_ / rows_ - 4;
+    return std::max(1, height_ / rows_ - 4);
+}
+
+int MonthGridGeometry::columnStep() const
+{
+    return std::max(1, width_ / 7);
 }
 
 int MonthGridGeometry::columnLeft(int column) const
 {
-    return column * (width_ / 7);
+    return column * columnStep();
 }
 
 int MonthGridGeometry::columnWidth(int column) const
 {
-    return column == 6 ? width_ - columnLeft(6) : width_ / 7;
+    return column == 6 ? std::max(1, width_ - columnLeft(6)) : columnStep();
 }
 
 QRect MonthGridGeometry::titleCell(int column) const
@@ -66,7 +73,7 @@ QPoint MonthGridGeometry::cellAt(const QPoint& point) const
 {
     if (point.x() < 0 || point.x() >= width_ || point.y() < 0)
         return {-2, -2};
-    const int column = std::min(6, point.x() / (width_ / 7));
+    const int column = std::min(6, point.x() / columnStep());
     if (point.y() < kTitleRowHeight)
         return {column, -1};
     const int row = (point.y() - kTitleRowHeight) / rowHeight();

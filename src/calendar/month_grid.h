@@ -8,6 +8,10 @@
 namespace kelda::calendar {
 
 constexpr int kTitleRowHeight = 20;
+// The smallest grid that still shows a day number in every cell: the widget keeps at least this
+// size, whatever the window is made.
+constexpr int kMinimumGridWidth = 7 * 24;
+constexpr int kMinimumGridHeight = kTitleRowHeight + 6 * (20 + 4);
 
 // Six when the 1st is a Friday of a 31-day month or a Saturday of a month of 30 days or more;
 // otherwise five (also for a February that would fit in four).
@@ -32,6 +36,7 @@ public:
     QPoint cellAt(const QPoint& point) const;
 
 private:
+    int columnStep() const;            // the width of the first six columns, at least 1
     int columnLeft(int column) const;
     int columnWidth(int column) const; // the last column takes the remainder
     int width_;

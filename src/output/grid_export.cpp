@@ -379,17 +379,17 @@ const QList<ExportType>& exportTypes()
     return types;
 }
 
-QString exportFilter()
+QString exportFilter(const QList<ExportType>& types)
 {
     QStringList parts;
-    for (const ExportType& t : exportTypes())
+    for (const ExportType& t : types)
         parts.append(t.filter);
     return parts.join(QStringLiteral(";;"));
 }
 
-ExportFormat exportFormatOfFilter(const QString& filter)
+ExportFormat exportFormatOfFilter(const QString& filter, const QList<ExportType>& types)
 {
-    for (const ExportType& t : exportTypes())
+    for (const ExportType& t : types)
         if (t.filter == filter)
             return t.format;
     return ExportFormat::Text;
@@ -408,6 +408,8 @@ QString withExportExtension(const QString& fileName, ExportFormat format)
     const QString ext = exportExtension(format);
     if (fileName.right(ext.size()).toUpper() == ext.toUpper())
         return fileName;
+    if (format == ExportFormat::Spreadsheet && fileName.right(4).toUpper() == QLatin1String(".XLS"))
+        return fileName + (fileName.back().isUpper() ? u'X' : u'x');
     return fileName + u'.' + ext;
 }
 

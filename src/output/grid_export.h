@@ -40,11 +40,13 @@ struct ExportType {
 // The types in the order the save dialog offers them.
 const QList<ExportType>& exportTypes();
 // The save dialog's filter: the entries joined with ";;".
-QString exportFilter();
+QString exportFilter(const QList<ExportType>& types = exportTypes());
 // The type of a filter entry as the save dialog reports it; Text when unknown.
-ExportFormat exportFormatOfFilter(const QString& filter);
+ExportFormat exportFormatOfFilter(const QString& filter, const QList<ExportType>& types = exportTypes());
 QString exportExtension(ExportFormat format);
 // Appends "." and the extension when the name does not already end in it (letter case ignored).
+// A spreadsheet named "book.xls" becomes "book.xlsx": the file written is a workbook, and
+// "book.xls.xlsx" would name two kinds of file.
 QString withExportExtension(const QString& fileName, ExportFormat format);
 
 // Writes the rows of the model with the given columns (logical column numbers in the order

@@ -10,6 +10,8 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 
+#include <algorithm>
+
 namespace kelda::ui {
 
 DbGrid::DbGrid(QWidget* parent) : QTableView(parent)
@@ -53,9 +55,10 @@ void DbGrid::applyColumns()
     for (int c = 0; c < source_->columnCount(); ++c) {
         const FieldDef& f = table.fields[c];
         const bool shown = fields_.isEmpty() ? !source_->isHiddenColumn(c) : fields_.contains(f.name, Qt::CaseInsensitive);
-        setColumnHidden(c, !shown);
         const int chars = f.isText() ? qBound(4, f.width, 30) : 10;
-        setColumnWidth(c, fontMetrics().horizontalAdvance(QLatin1Char('0')) * chars + 12);
+        // Never narrower than the title: a short code under "계정코드" would cut the title.
+        setColumnWidth(c, std::max(fontMetrics().horizontalAdvance(QLatin1Char('0')) * chars + 12, header->sectionSizeHint(c)));
+        setColumnHidden(c, !shown);
     }
     // Chosen columns in the chosen order.
     for (int i = 0; i < fields_.size(); ++i) {
@@ -72,8 +75,14 @@ void DbGrid::setColumn(const QString& field, const QString& title, int widthInCh
         return;
     if (!title.isEmpty())
         source_->setHeaderData(c, Qt::Horizontal, title);
+    const bool hidden = isColumnHidden(c);
+    setColumnHidden(c, false); // a hidden section has no size hint
+    const int titleWidth = horizontalHeader()->sectionSizeHint(c);
     if (widthInChars > 0)
-        setColumnWidth(c, fontMetrics().horizontalAdvance(QStringLiteral("가")) * widthInChars / 2 + 12);
+        setColumnWidth(c, std::max(fontMetrics().horizontalAdvance(QStringLiteral("가")) * widthInChars / 2 + 12, titleWidth));
+    else if (columnWidth(c) < titleWidth)
+        setColumnWidth(c, titleWidth);
+    setColumnHidden(c, hidden);
 }
 
 void DbGrid::followCursor()

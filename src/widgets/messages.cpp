@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QInputDialog>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -132,8 +133,16 @@ void ShowStoreError(QWidget* dialog, const StoreError& error)
 
 void FitCaption(QWidget* dialog)
 {
-    const int caption = dialog->fontMetrics().horizontalAdvance(dialog->windowTitle()) + 160;
+    // Title bars draw the caption bold, wider than the dialog's own text.
+    QFont bold = dialog->font();
+    bold.setBold(true);
+    const int caption = QFontMetrics(bold).horizontalAdvance(dialog->windowTitle()) + kCaptionButtonsWidth;
     dialog->setMinimumWidth(std::max(dialog->minimumWidth(), caption));
+    // A layout that sets the window's size itself (the input box's) would drop that minimum
+    // as soon as it is shown; the default one keeps a minimum width given to the window.
+    if (QLayout* layout = dialog->layout();
+        layout && (layout->sizeConstraint() == QLayout::SetFixedSize || layout->sizeConstraint() == QLayout::SetMinAndMaxSize))
+        layout->setSizeConstraint(QLayout::SetDefaultConstraint);
 }
 
 std::optional<QString> AskText(QWidget* parent, const QString& title, const QString& prompt, int maxBytes)

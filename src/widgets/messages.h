@@ -35,8 +35,10 @@ void setFieldBox(QWidget* box, const QString& field);
 // The field a box is marked for; empty when it is marked for none.
 QString fieldOfBox(const QWidget* box);
 
-// Makes a small dialog wide enough that the window manager shows its whole caption (the
-// title bar's buttons and margins taken as about 160 pixels).
+// Makes a small dialog wide enough that the window manager shows its whole caption: the
+// caption in a bold face, beside the title bar's buttons and margins (about 160 pixels). Works
+// also on a dialog whose layout sets its size (an input box).
+constexpr int kCaptionButtonsWidth = 160;
 void FitCaption(QWidget* dialog);
 // The input box: a title, a prompt, one line of text at most maxBytes CP949 bytes long (no limit
 // when 0), "확인" and "취소". Nothing when cancelled.

@@ -36,6 +36,13 @@ bool hasScreen(const QString& name)
     return registry().contains(name);
 }
 
+QStringList registeredScreenNames()
+{
+    QStringList names = registry().keys();
+    names.sort();
+    return names;
+}
+
 bool openScreen(const QString& name, QWidget* owner, const QVariantMap& args)
 {
     const auto it = registry().constFind(name);

@@ -21,6 +21,8 @@ using ScreenOpenerWithArgs = std::function<void(QWidget* owner, const QVariantMa
 void registerScreen(const QString& name, ScreenOpener opener);
 void registerScreenWithArgs(const QString& name, ScreenOpenerWithArgs opener);
 bool hasScreen(const QString& name);
+// The names of every registered screen, sorted.
+QStringList registeredScreenNames();
 // Opens the screen and returns when it closes; false when no such screen exists. A store error
 // that keeps the screen from opening is shown in a message box (the screen stays closed).
 bool openScreen(const QString& name, QWidget* owner, const QVariantMap& args = {});

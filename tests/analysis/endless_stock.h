@@ -27,7 +27,7 @@ inline void makeStockEndless(StoreFixture& f)
 {
     rawSql(f, "DROP TABLE Sangpum");
     rawSql(f, "CREATE VIEW Sangpum AS SELECT 'A' AS SangCode, 'B' AS Barcode, 'C' AS SangName, "
-              "1 AS InPay, 1 AS Jaego, m.n AS Num FROM (WITH RECURSIVE c(i) AS (SELECT CAST(1 AS BIGINT) "
+              "1 AS InPay, 1 AS Jaego, '0001' AS ComCode, m.n AS Num FROM (WITH RECURSIVE c(i) AS (SELECT CAST(1 AS BIGINT) "
               "UNION ALL SELECT i + 1 FROM c WHERE i < 100000000000000) SELECT MAX(i) AS n FROM c) AS m");
 }
 

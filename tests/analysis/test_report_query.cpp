@@ -253,10 +253,47 @@ TEST_P(ReportQueryStores, ColumnsOutsideTheReportAndBadBoundsFail)
     EXPECT_THROW(run(0, noDigit), StoreError);
     PutRange(noDigit, range(0, "Outpay", "0", "100"));
     EXPECT_EQ(run(0, noDigit), QStringList{"가"});
-    // A customer-number range on a transaction report is ambiguous between the two tables: the
-    // engine says so.
-    EXPECT_THROW(run(1, conditions({range(1, "Gono", "0001", "0001")}), {}, "2024-01-01", "2024-12-31"), StoreError);
     EXPECT_EQ(f.count("Gomast"), 1);
+}
+
+// In the joined reports a condition on a column that both tables have ("미수" is the
+// transaction's MiPay beside the customer's; the customer number) is on the report's own
+// column; every column of every report takes a condition, and the customer lists handed on
+// take the same conditions.
+TEST_P(ReportQueryStores, ConditionsOnColumnsBothJoinedTablesHave)
+{
+    StoreFixture f(GetParam());
+    addCustomer(f, "0001", "가");
+    addCustomer(f, "0002", "나");
+    f.sql("UPDATE Gomast SET MiPay = 700");
+    f.sql("INSERT INTO Pay (Gjong, Gono, GDate, SumPay, MiPay) VALUES ('판매', '0001', '2024-03-02', 5000, 500)");
+    f.sql("INSERT INTO Pay (Gjong, Gono, GDate, SumPay, MiPay) VALUES ('판매', '0002', '2024-03-03', 3000, 0)");
+    addSaleLine(f, "0001", "2024-03-02", "비누");
+    addSaleLine(f, "0002", "2024-03-03", "치약");
+    const QString from = "2024-03-01", to = "2024-03-31";
+
+    const TMyCollection owing = conditions({range(1, "MiPay", "100", "1,000")});
+    EXPECT_EQ(owing.Item(0).Name, QStringLiteral("미수"));
+    EXPECT_EQ(run(1, owing, {}, from, to), QStringList{"가"});
+    EXPECT_EQ(CountReportRows(f.db(), 1, owing, from, to), 1);
+    ASSERT_TRUE(BuildRecipientList(*Dm->DmQuery, 1, owing, "Gono", from, to));
+    EXPECT_EQ(column(*Dm->DmQuery, "gName"), QStringList{"가"});
+    for (int kind : {1, 2}) {
+        const TMyCollection second = conditions({range(kind, "Gono", "0002", "0002")});
+        EXPECT_EQ(run(kind, second, {}, from, to), QStringList{"나"}) << kind;
+        ASSERT_TRUE(BuildRecipientList(*Dm->DmQuery, kind, second, "Gono", from, to)) << kind;
+        EXPECT_EQ(column(*Dm->DmQuery, "gName"), QStringList{"나"}) << kind;
+    }
+
+    for (int kind = 0; kind < kReportKinds; ++kind) {
+        for (const ReportColumn& c : reportKind(kind).columns) {
+            const bool numeric = valueKindOf(kind, c.name) == ValueKind::Numeric;
+            const TMyCollection one =
+                conditions({range(kind, c.name, numeric ? "0" : "", numeric ? "99999999" : QStringLiteral("힣힣"))});
+            EXPECT_NO_THROW(run(kind, one, {}, from, to, c.name)) << kind << " " << c.name.toStdString();
+            EXPECT_NO_THROW(CountReportRows(f.db(), kind, one, from, to)) << kind << " " << c.name.toStdString();
+        }
+    }
 }
 
 TEST(ConditionList, BoundsLabelsAndReplacement)

@@ -1,6 +1,7 @@
 // The settlement reports on a real store: what each kind lists and totals, in which order,
 // the cells as the grid shows them, the text and spreadsheet files and the printout's pages.
 #include "analysis/settlement.h"
+#include "analysis/settlement_chart.h"
 #include "output/grid_export.h"
 #include "program_output.h"
 #include "store/store.h"
@@ -176,6 +177,8 @@ TEST_P(Settlement, StockValueIgnoresThePeriodAndNegativeStockLowersTheTotal)
     addProduct(f, "0001", 1500, 10);
     addProduct(f, "0002", 2000, -3);
     addProduct(f, "0003", 700, 0);
+    // A product moved to another supplier in "상품 수정" keeps its code.
+    f.sql("UPDATE Sangpum SET ComCode = '0007' WHERE SangCode = '0002'");
 
     const SettlementReport r = RunSettlementReport(f.db(), kStockValue, "2099-01-01", "2099-01-01");
     EXPECT_EQ(r.columnCount(), 6);
@@ -187,6 +190,14 @@ TEST_P(Settlement, StockValueIgnoresThePeriodAndNegativeStockLowersTheTotal)
                                 "|||||9,000",
                             }));
     EXPECT_EQ(r.totalsSpan, 5);
+    // The supplier each product has now comes with its row, for the chart.
+    ASSERT_EQ(r.rows.size(), 3);
+    EXPECT_EQ(r.rows[0].supplier, "0001");
+    EXPECT_EQ(r.rows[1].supplier, "0007");
+    EXPECT_EQ(r.rows[2].supplier, "0001");
+    const SettlementChart chart = settlementChart(r);
+    EXPECT_EQ(chart.categories, (QStringList{"입고처 0001", "입고처 0007"}));
+    EXPECT_EQ(chart.series[0].values, (QList<double>{15000, -6000}));
 }
 
 TEST_P(Settlement, APeriodWithoutTransactionsGivesTitlesAndZeroTotals)

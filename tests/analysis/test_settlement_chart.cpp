@@ -137,26 +137,29 @@ TEST(SettlementChart, TopProductsShowSalesAndProfitAndTellSameNamesApart)
     EXPECT_DOUBLE_EQ(c.seriesSum(1), *r.totals[4]);
 }
 
-TEST(SettlementChart, StockValueIsGroupedByTheSupplierInTheProductCode)
+TEST(SettlementChart, StockValueIsGroupedByTheSupplierTheProductHasNow)
 {
     SettlementReport r = emptySettlementReport(kStockValue);
-    // Code, barcode, name; purchase price, stock, value.
-    addSettlementRow(r, {"000100001", "1", "a"}, {100, 10, 1000});
-    addSettlementRow(r, {"000200002", "2", "b"}, {100, 30, 3000});
-    addSettlementRow(r, {"000100003", "3", "c"}, {100, 5, 500});
-    addSettlementRow(r, {"000100004", "4", "d"}, {100, -2, -200});
+    // Code, barcode, name; purchase price, stock, value; the product's supplier. The product
+    // 000100003 was registered with supplier 0001 and moved to 0002 since: it counts for 0002.
+    addSettlementRow(r, {"000100001", "1", "a"}, {100, 10, 1000}, "0001");
+    addSettlementRow(r, {"000200002", "2", "b"}, {100, 30, 3000}, "0002");
+    addSettlementRow(r, {"000100003", "3", "c"}, {100, 5, 500}, "0002");
+    addSettlementRow(r, {"000100004", "4", "d"}, {100, -2, -200}, "0001");
     const SettlementChart c = settlementChart(r);
     EXPECT_EQ(c.categoryTitle, QStringLiteral("입고처"));
     EXPECT_EQ(c.categories, (QStringList{"입고처 0002", "입고처 0001"}));
-    EXPECT_EQ(c.series[0].values, (QList<double>{3000, 1300}));
+    EXPECT_EQ(c.series[0].values, (QList<double>{3500, 800}));
     EXPECT_DOUBLE_EQ(c.seriesSum(0), *r.totals[2]);
 
-    // Named from the register where it has the supplier; two of one name told apart by code.
-    addSettlementRow(r, {"000300005", "5", "e"}, {100, 1, 100});
+    // Named from the register where it has the supplier; two of one name told apart by code; a
+    // product without a supplier has its own bar.
+    addSettlementRow(r, {"000300005", "5", "e"}, {100, 1, 100}, "0003");
+    addSettlementRow(r, {"000300006", "6", "f"}, {100, 1, 50}, "");
     const SettlementChart named = settlementChart(r, SettlementChartView::Takings, kSettlementChartTop,
                                                   {{"0001", QStringLiteral("한빛상사")}, {"0003", QStringLiteral("한빛상사")}});
     EXPECT_EQ(named.categories, (QStringList{QStringLiteral("입고처 0002"), QStringLiteral("한빛상사"),
-                                             QStringLiteral("한빛상사 (0003)")}));
+                                             QStringLiteral("한빛상사 (0003)"), QStringLiteral("입고처 없음")}));
 }
 
 TEST(SettlementChart, AnEmptyPeriodGivesAnEmptyChartWithANote)

@@ -313,20 +313,41 @@ private slots:
         QVERIFY(text.contains(QStringLiteral("12,345")));
 
         QTemporaryDir dir;
-        for (const QString& name : {QStringLiteral("list"), QStringLiteral("list.CSV")}) {
+        QStringList offered;
+        const struct {
+            QString name, type;
+        } saves[] = {
+            {QStringLiteral("list"), QStringLiteral("쉼표 구분자 텍스트 파일 (*.csv)")},
+            {QStringLiteral("list.CSV"), QStringLiteral("쉼표 구분자 텍스트 파일 (*.csv)")},
+            {QStringLiteral("book.xls"), QStringLiteral("엑셀 파일 (*.xlsx)")},
+            {QStringLiteral("page"), QStringLiteral("HTML file (*.htm)")},
+        };
+        for (const auto& save : saves) {
             whenModal("SaveDialog", [&](QWidget* w) {
                 auto* dialog = static_cast<QFileDialog*>(w);
-                dialog->selectNameFilter("Comma separated values (*.csv)");
+                offered = dialog->nameFilters();
+                dialog->selectNameFilter(save.type);
+                QCOMPARE(dialog->selectedNameFilter(), save.type);
                 dialog->setDirectory(dir.path());
                 test::clickInto(w, "fileNameEdit");
-                test::typeText(w, name);
+                test::typeText(w, save.name);
                 test::enter(w);
             });
             child<QPushButton>(&s, "btnSave")->click();
         }
+        // The analysis's own names of the file types, in Korean.
+        QCOMPARE(offered, (QStringList{QStringLiteral("텍스트 파일(*.txt)"), QStringLiteral("쉼표 구분자 텍스트 파일 (*.csv)"),
+                                       QStringLiteral("HTML file (*.htm)"), QStringLiteral("서식있는 텍스트 파일 (*.rtf)"),
+                                       QStringLiteral("엑셀 파일 (*.xlsx)")}));
         QVERIFY(QFile::exists(dir.filePath("list.csv")));
         QVERIFY(QFile::exists(dir.filePath("list.CSV")));
         QVERIFY(!QFile::exists(dir.filePath("list.CSV.csv")));
+        QVERIFY(QFile::exists(dir.filePath("page.htm")));
+        // A workbook typed as "book.xls" is written as what it is.
+        QVERIFY(!QFile::exists(dir.filePath("book.xls.xlsx")));
+        QFile book(dir.filePath("book.xlsx"));
+        QVERIFY(book.open(QIODevice::ReadOnly));
+        QVERIFY(book.read(2) == "PK");
         QFile saved(dir.filePath("list.csv"));
         QVERIFY(saved.open(QIODevice::ReadOnly));
         QVERIFY(saved.readAll().contains("\xEF\xBB\xBF" "고객번호,구분,거래일"));

@@ -23,6 +23,8 @@
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QGraphicsSimpleTextItem>
 #include <QHorizontalBarSeries>
@@ -428,7 +430,7 @@ private slots:
         shoot(&screen, "chart-100-days");
     }
 
-    void saveWritesPngAndPdfAndPrintGivesOneLandscapePage()
+    void saveWritesTheChosenTypeAndPrintGivesOneLandscapePage()
     {
         TFrmPayAnalyze screen;
         screen.show();
@@ -437,15 +439,30 @@ private slots:
         switchTab(&screen, 1);
         QTemporaryDir dir;
 
-        whenModal("SaveDialog", [&](QWidget* w) {
-            static_cast<QFileDialog*>(w)->setDirectory(dir.path());
-            test::clickInto(w, "fileNameEdit");
-            test::typeText(w, QStringLiteral("결산차트"));
-            test::enter(w);
-        });
-        QTest::mouseClick(child<QPushButton>(&screen, "btnChartSave"), Qt::LeftButton);
-        QCOMPARE(messages_->texts, QStringList{QStringLiteral("저장이 완료되었습니다.")});
+        // Each type writes its own file, and only that one; the message names it.
         const QString png = dir.filePath(QStringLiteral("결산차트.png")), pdf = dir.filePath(QStringLiteral("결산차트.pdf"));
+        QStringList offered;
+        auto saveAs = [&](const QString& type) {
+            whenModal("SaveDialog", [&](QWidget* w) {
+                auto* dialog = static_cast<QFileDialog*>(w);
+                offered = dialog->nameFilters();
+                dialog->selectNameFilter(type);
+                dialog->setDirectory(dir.path());
+                test::clickInto(w, "fileNameEdit");
+                test::typeText(w, QStringLiteral("결산차트"));
+                test::enter(w);
+            });
+            QTest::mouseClick(child<QPushButton>(&screen, "btnChartSave"), Qt::LeftButton);
+        };
+        saveAs(QStringLiteral("PNG 그림 (*.png)"));
+        QCOMPARE(offered, (QStringList{QStringLiteral("PNG 그림 (*.png)"), QStringLiteral("PDF 문서 (*.pdf)")}));
+        QCOMPARE(messages_->texts, QStringList{QStringLiteral("저장이 완료되었습니다.\r") + QDir::toNativeSeparators(png)});
+        QVERIFY(QFile::exists(png));
+        QVERIFY(!QFile::exists(pdf));
+        saveAs(QStringLiteral("PDF 문서 (*.pdf)"));
+        QCOMPARE(messages_->texts.value(1), QStringLiteral("저장이 완료되었습니다.\r") + QDir::toNativeSeparators(pdf));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files, QDir::Name),
+                 (QStringList{QStringLiteral("결산차트.pdf"), QStringLiteral("결산차트.png")}));
         QImage image(png);
         QCOMPARE(image.size(), QSize(2246, 1588));
         const QString info = test::programOutput("pdfinfo", {pdf});
@@ -493,7 +510,7 @@ private slots:
         // A save dialog closed with Esc writes nothing and says nothing.
         whenModal("SaveDialog", [](QWidget* w) { test::esc(w); });
         QTest::mouseClick(child<QPushButton>(&screen, "btnChartSave"), Qt::LeftButton);
-        QCOMPARE(messages_->texts.size(), 1);
+        QCOMPARE(messages_->texts.size(), 2);
     }
 };
 

@@ -62,6 +62,11 @@ TEST(Holidays, SubstituteDaysOfTheseYearsAreTheOfficialOnes)
         {2026,
          {off("2026-03-02", "대체공휴일(3.1절)"), off("2026-05-25", "대체공휴일(석가탄신일)"),
           off("2026-08-17", "대체공휴일(광복절)"), off("2026-10-05", "대체공휴일(개천절)")}},
+        // 제헌절 on a Saturday has its substitute; 근로자의날 on a Saturday has none.
+        {2027,
+         {off("2027-02-09", "대체공휴일(설날)"), off("2027-07-19", "대체공휴일(제헌절)"),
+          off("2027-08-16", "대체공휴일(광복절)"), off("2027-10-04", "대체공휴일(개천절)"),
+          off("2027-10-11", "대체공휴일(한글날)"), off("2027-12-27", "대체공휴일(크리스마스)")}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(substitutesOf(c.year), c.substitutes) << c.year;

@@ -145,4 +145,47 @@ TEST(KeldaCalendarTool, HolidaysPrintsTheDaysOffOfTheYear)
     EXPECT_EQ(withOneOff.lines, expected);
 }
 
+// 제헌절 and 근로자의날 are days off from 2026. In 2027 both fall on a Saturday: 제헌절 has its
+// substitute on the Monday after, 근로자의날 none.
+TEST(KeldaCalendarTool, HolidaysOfTheYearsAfterTheAmendment)
+{
+    QTemporaryDir home;
+    const ToolRun y2027 = runTool({QStringLiteral("holidays"), QStringLiteral("2027")}, home.path());
+    ASSERT_EQ(y2027.exitCode, 0);
+    EXPECT_EQ(y2027.lines, (QStringList{
+                               "2027-01-01\t신정",
+                               "2027-02-06\t설날 전날",
+                               "2027-02-07\t설날",
+                               "2027-02-08\t설날 다음날",
+                               "2027-02-09\t대체공휴일(설날)",
+                               "2027-03-01\t3.1절",
+                               "2027-05-01\t근로자의날",
+                               "2027-05-05\t어린이날",
+                               "2027-05-13\t석가탄신일",
+                               "2027-06-06\t현충일",
+                               "2027-07-17\t제헌절",
+                               "2027-07-19\t대체공휴일(제헌절)",
+                               "2027-08-15\t광복절",
+                               "2027-08-16\t대체공휴일(광복절)",
+                               "2027-09-14\t추석 전날",
+                               "2027-09-15\t추석",
+                               "2027-09-16\t추석 다음날",
+                               "2027-10-03\t개천절",
+                               "2027-10-04\t대체공휴일(개천절)",
+                               "2027-10-09\t한글날",
+                               "2027-10-11\t대체공휴일(한글날)",
+                               "2027-12-25\t크리스마스",
+                               "2027-12-27\t대체공휴일(크리스마스)",
+                           }));
+    // 2026 and 2028: both on weekdays, no substitute of theirs.
+    for (const QString& year : {QStringLiteral("2026"), QStringLiteral("2028")}) {
+        const ToolRun run = runTool({QStringLiteral("holidays"), year}, home.path());
+        ASSERT_EQ(run.exitCode, 0) << qPrintable(year);
+        EXPECT_TRUE(run.lines.contains(year + QStringLiteral("-05-01\t근로자의날"))) << qPrintable(year);
+        EXPECT_TRUE(run.lines.contains(year + QStringLiteral("-07-17\t제헌절"))) << qPrintable(year);
+        EXPECT_FALSE(run.lines.join(u'\n').contains(QStringLiteral("대체공휴일(제헌절)"))) << qPrintable(year);
+        EXPECT_FALSE(run.lines.join(u'\n').contains(QStringLiteral("대체공휴일(근로자의날)"))) << qPrintable(year);
+    }
+}
+
 } // namespace

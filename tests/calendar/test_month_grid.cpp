@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace kelda::calendar;
 
 TEST(MonthGrid, WeekRows)
@@ -50,6 +52,31 @@ TEST(MonthGrid, Geometry)
     EXPECT_EQ(g.cellAt(QPoint(702, 5)), QPoint(6, -1));
     EXPECT_EQ(g.cellAt(QPoint(10, kTitleRowHeight + 500)), QPoint(-2, -2));
     EXPECT_EQ(MonthGridGeometry(700, 520, 6).rowHeight(), 520 / 6 - 4);
+}
+
+// A grid squeezed to nothing (rows of 0 pixels at 24 pixels high, columns of 0 under 7 pixels
+// wide, or no size at all) answers every point and cell instead of dividing by zero.
+TEST(MonthGrid, GeometryOfATinyGrid)
+{
+    const struct {
+        int width, height, rows;
+    } cases[] = {{700, 24, 6}, {6, 520, 5}, {6, 24, 6}, {0, 0, 5}, {-3, -8, 6}, {700, 520, 0}};
+    for (const auto& c : cases) {
+        const MonthGridGeometry g(c.width, c.height, c.rows);
+        EXPECT_GE(g.rowHeight(), 1) << c.width << "x" << c.height;
+        for (const QPoint p : {QPoint(0, 0), QPoint(3, 21), QPoint(5, 23), QPoint(699, 519)}) {
+            const QPoint cell = g.cellAt(p);
+            EXPECT_GE(cell.x(), -2) << c.width << "x" << c.height;
+            EXPECT_LE(cell.x(), 6) << c.width << "x" << c.height;
+            EXPECT_LT(cell.y(), std::max(1, c.rows)) << c.width << "x" << c.height;
+        }
+        for (int column = 0; column < 7; ++column)
+            EXPECT_GE(g.dayCell(0, column).width(), 1) << c.width << "x" << c.height;
+    }
+    // The calendar never gets that small: its minimum leaves every row and column room.
+    const MonthGridGeometry smallest(kMinimumGridWidth, kMinimumGridHeight, 6);
+    EXPECT_GE(smallest.rowHeight(), 20);
+    EXPECT_GE(smallest.titleCell(0).width(), 24);
 }
 
 TEST(MonthGrid, MovesOfTheSelectedDay)

@@ -188,6 +188,31 @@ private slots:
         QCOMPARE(grid->date(), QDate(2024, 2, 20));
     }
 
+    // A window made very small keeps a grid that can be clicked: a click on every cell of the
+    // shrunk grid selects a day of the month shown (it used to divide by a row of 0 pixels).
+    void aSmallWindowKeepsAGridThatCanBeClicked()
+    {
+        TFrmScedule screen;
+        screen.setWindowState(Qt::WindowNoState);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        TDalmoroCalendar* grid = screen.calendar();
+        grid->setDate(QDate(2024, 3, 14));
+        screen.resize(40, 30);
+        grid->resize(6, 24); // as a layout squeezed below the minimum would leave it
+        QTest::mouseClick(grid, Qt::LeftButton, {}, QPoint(3, 22));
+        QTest::mouseClick(grid, Qt::LeftButton, {}, QPoint(5, 23));
+        QCOMPARE(grid->date().month(), 3);
+        screen.resize(40, 30);
+        QCoreApplication::processEvents();
+        QVERIFY2(grid->width() >= 7 * 24 && grid->height() >= 20 + 6 * 24,
+                 qPrintable(QStringLiteral("%1x%2").arg(grid->width()).arg(grid->height())));
+        for (int x = 2; x < grid->width(); x += grid->width() / 9)
+            for (int y = 22; y < grid->height(); y += grid->height() / 9)
+                QTest::mouseClick(grid, Qt::LeftButton, {}, QPoint(x, y));
+        QCOMPARE(grid->date().month(), 3);
+    }
+
     void monthMenuOfTheMonthButtons()
     {
         TFrmScedule screen;

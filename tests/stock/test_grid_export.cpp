@@ -329,7 +329,11 @@ TEST(GridExport, ExtensionRuleOfTheSaveDialog)
         {"report", ExportFormat::Html, "report.htm"},
         {"report.HTM", ExportFormat::Html, "report.HTM"},
         {"a.rtf", ExportFormat::Rtf, "a.rtf"},
-        {"a.xls", ExportFormat::Spreadsheet, "a.xls.xlsx"},
+        // A workbook typed with the old spreadsheet extension gets the workbook's, not a second one.
+        {"a.xls", ExportFormat::Spreadsheet, "a.xlsx"},
+        {"a.XLS", ExportFormat::Spreadsheet, "a.XLSX"},
+        {"a.xls", ExportFormat::Csv, "a.xls.csv"},
+        {"axls", ExportFormat::Spreadsheet, "axls.xlsx"},
         {"a.XLSX", ExportFormat::Spreadsheet, "a.XLSX"},
     };
     for (const auto& [name, format, expected] : cases)

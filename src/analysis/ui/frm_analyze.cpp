@@ -333,11 +333,27 @@ void TFrmAnalyze::printReport()
     ShowPrintPreview(this, reportTitle(), [this](QPrinter* p) { paintReport(p); });
 }
 
+namespace {
+// The analysis names its file types in Korean; the spreadsheet is a workbook (.xlsx) as
+// everywhere in the program.
+const QList<ExportType>& analyzeExportTypes()
+{
+    static const QList<ExportType> types = {
+        {ExportFormat::Text, QStringLiteral("txt"), QStringLiteral("텍스트 파일(*.txt)")},
+        {ExportFormat::Csv, QStringLiteral("csv"), QStringLiteral("쉼표 구분자 텍스트 파일 (*.csv)")},
+        {ExportFormat::Html, QStringLiteral("htm"), QStringLiteral("HTML file (*.htm)")},
+        {ExportFormat::Rtf, QStringLiteral("rtf"), QStringLiteral("서식있는 텍스트 파일 (*.rtf)")},
+        {ExportFormat::Spreadsheet, QStringLiteral("xlsx"), QStringLiteral("엑셀 파일 (*.xlsx)")},
+    };
+    return types;
+}
+} // namespace
+
 void TFrmAnalyze::saveReport()
 {
     if (!hasResult())
         return;
-    SaveGridAs(this, grid_);
+    SaveGridAs(this, grid_, analyzeExportTypes());
 }
 
 void TFrmAnalyze::handOff(const QString& order, const QString& screen, bool withProgress)

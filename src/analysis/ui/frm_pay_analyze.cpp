@@ -12,6 +12,7 @@
 #include "widgets/messages.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -190,23 +191,23 @@ void TFrmPayAnalyze::cancelReport()
     emit reportFinished();
 }
 
-QString TFrmPayAnalyze::askSaveName(const QString& filter)
+QPair<QString, int> TFrmPayAnalyze::askSaveName(const QStringList& filters)
 {
     QFileDialog dialog(this, QStringLiteral("저장"));
     dialog.setObjectName(QStringLiteral("SaveDialog"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setNameFilter(QStringLiteral("%1 (%1)").arg(filter));
+    dialog.setNameFilters(filters);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
-    return dialog.selectedFiles().first();
+    return {dialog.selectedFiles().first(), std::max(0, int(filters.indexOf(dialog.selectedNameFilter())))};
 }
 
 void TFrmPayAnalyze::saveReport(const QString& filter, const std::function<void(const QString& chosen)>& write)
 {
     if (!model_->hasReport())
         return;
-    const QString chosen = askSaveName(filter);
+    const QString chosen = askSaveName({QStringLiteral("%1 (%1)").arg(filter)}).first;
     if (chosen.isEmpty())
         return;
     try {
@@ -231,7 +232,18 @@ void TFrmPayAnalyze::saveText()
 
 void TFrmPayAnalyze::saveChart()
 {
-    saveReport(QStringLiteral("*.PNG"), [this](const QString& chosen) { saveSettlementChart(chart_->chart(), chosen); });
+    if (!model_->hasReport())
+        return;
+    const auto [chosen, type] = askSaveName(settlementChartFileFilters());
+    if (chosen.isEmpty())
+        return;
+    try {
+        const QString written = saveSettlementChart(chart_->chart(), chosen, ChartFileType(type));
+        // Named, so the user knows which file of which kind to look for.
+        ShowMessage(this, QStringLiteral("저장이 완료되었습니다.\r%1").arg(QDir::toNativeSeparators(written)));
+    } catch (const ExportError& e) {
+        ShowError(this, e.message());
+    }
 }
 
 void TFrmPayAnalyze::printReport()

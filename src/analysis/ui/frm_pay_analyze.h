@@ -7,6 +7,8 @@
 #include "analysis/settlement_worker.h"
 
 #include <QDialog>
+#include <QPair>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -41,7 +43,7 @@ public:
     void saveSpreadsheet();
     void saveText();
     void printReport();
-    // The chart tab's "저장": PNG and PDF of the chart under one chosen name.
+    // The chart tab's "저장": the chart as a PNG picture or a PDF page, as the type chosen.
     void saveChart();
     TSettlementChartPage* chartPage() const { return chart_; }
 
@@ -54,7 +56,8 @@ signals:
 private:
     void finish(quint64 run, const analysis::SettlementReport& report, const QString& error, bool cancelled);
     void setBusy(bool busy);
-    QString askSaveName(const QString& filter);
+    // The chosen name and the index of the chosen filter; an empty name when cancelled.
+    QPair<QString, int> askSaveName(const QStringList& filters);
     // Asks for a file and writes it; says "저장이 완료되었습니다." or what went wrong.
     void saveReport(const QString& filter, const std::function<void(const QString& chosen)>& write);
 

@@ -365,24 +365,30 @@ void renderSettlementChart(QPainter& painter, const QRectF& target, const Settle
     painter.restore();
 }
 
-void saveSettlementChart(const SettlementChart& data, const QString& base)
+const QStringList& settlementChartFileFilters()
 {
-    QString stem = base;
-    const QString suffix = QFileInfo(base).suffix().toLower();
-    if (suffix == QLatin1String("png") || suffix == QLatin1String("pdf"))
-        stem.chop(suffix.size() + 1);
-    const QString png = stem + QStringLiteral(".png"), pdf = stem + QStringLiteral(".pdf");
+    static const QStringList filters = {QStringLiteral("PNG 그림 (*.png)"), QStringLiteral("PDF 문서 (*.pdf)")};
+    return filters;
+}
 
-    QImage image((kSettlementChartSheet * 2).toSize(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::white);
-    {
-        QPainter painter(&image);
-        renderSettlementChart(painter, QRectF(QPointF(0, 0), image.size()), data);
+QString saveSettlementChart(const SettlementChart& data, const QString& chosen, ChartFileType type)
+{
+    const QString ext = type == ChartFileType::Png ? QStringLiteral("png") : QStringLiteral("pdf");
+    const QString path = chosen.endsWith(u'.' + ext, Qt::CaseInsensitive) ? chosen : chosen + u'.' + ext;
+
+    if (type == ChartFileType::Png) {
+        QImage image((kSettlementChartSheet * 2).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            renderSettlementChart(painter, QRectF(QPointF(0, 0), image.size()), data);
+        }
+        if (!image.save(path, "PNG"))
+            throw ExportError(QStringLiteral("파일을 저장할 수 없습니다: %1").arg(QDir::toNativeSeparators(path)));
+        return path;
     }
-    if (!image.save(png, "PNG"))
-        throw ExportError(QStringLiteral("파일을 저장할 수 없습니다: %1").arg(QDir::toNativeSeparators(png)));
 
-    QPdfWriter writer(pdf);
+    QPdfWriter writer(path);
     writer.setPageSize(QPageSize(QPageSize::A4));
     writer.setPageOrientation(QPageLayout::Landscape);
     writer.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
@@ -390,9 +396,10 @@ void saveSettlementChart(const SettlementChart& data, const QString& base)
     writer.setTitle(data.title);
     QPainter painter;
     if (!painter.begin(&writer))
-        throw ExportError(QStringLiteral("파일을 만들 수 없습니다: %1").arg(QDir::toNativeSeparators(pdf)));
+        throw ExportError(QStringLiteral("파일을 만들 수 없습니다: %1").arg(QDir::toNativeSeparators(path)));
     renderSettlementChart(painter, QRectF(QPointF(0, 0), QSizeF(writer.width(), writer.height())), data);
     painter.end();
+    return path;
 }
 
 // ---- the page ----------------------------------------------------------------------------

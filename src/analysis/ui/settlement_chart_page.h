@@ -1,11 +1,12 @@
 #pragma once
 // The chart beside the settlement grid: drawn with Qt Charts from the report the grid shows,
 // with a choice between the takings and the payment split where the report has both, "출력"
-// (the chart alone on an A4 landscape page) and "저장" (PNG and PDF of the same drawing).
+// (the chart alone on an A4 landscape page) and "저장" (a PNG or a PDF of the same drawing).
 #include "analysis/settlement_chart.h"
 
 #include <QRectF>
 #include <QSizeF>
+#include <QStringList>
 #include <QWidget>
 
 class QChart;
@@ -25,9 +26,13 @@ constexpr QSizeF kSettlementChartSheet(1123, 794);
 // Draws the chart laid out at kSettlementChartSheet into the target rectangle of the painter;
 // every output (PNG, PDF, printer) goes through here, so they show the same drawing.
 void renderSettlementChart(QPainter& painter, const QRectF& target, const analysis::SettlementChart& data);
-// Writes `<base>.png` and `<base>.pdf` (a base ending in .png or .pdf loses that ending).
-// Throws ExportError with what went wrong.
-void saveSettlementChart(const analysis::SettlementChart& data, const QString& base);
+// The file types of the chart's "저장": a picture or a page.
+enum class ChartFileType { Png, Pdf };
+// The save dialog's entries, in the order of ChartFileType.
+const QStringList& settlementChartFileFilters();
+// Writes the chart in the type under the chosen name, ".png" or ".pdf" appended unless the name
+// ends so (letter case ignored); gives the name written. Throws ExportError with what went wrong.
+QString saveSettlementChart(const analysis::SettlementChart& data, const QString& chosen, ChartFileType type);
 
 class TSettlementChartPage : public QWidget {
     Q_OBJECT

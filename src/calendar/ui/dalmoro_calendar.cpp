@@ -37,6 +37,7 @@ QColor ruleColour(int skin)
 TDalmoroCalendar::TDalmoroCalendar(QWidget* parent) : QWidget(parent), date_(Today())
 {
     setObjectName(QStringLiteral("TDalmoroCalendar"));
+    setMinimumSize(calendar::kMinimumGridWidth, calendar::kMinimumGridHeight);
     setFocusPolicy(Qt::StrongFocus);
     setAutoFillBackground(false);
     loadMonth();

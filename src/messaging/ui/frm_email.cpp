@@ -129,7 +129,7 @@ TFrmEmail::TFrmEmail(QWidget* parent) : QDialog(parent)
     layout->addLayout(top, 3);
     layout->addLayout(bottom, 2);
     layout->addLayout(buttons);
-    resize(1100, 760);
+    resize(1100, 690); // with its title bar above a task bar on 1366 x 768
     // Enter walks the one-line inputs; the memos keep Enter for their line breaks.
     (new DialogKeys(this))->setOrder({subject_, contentType_, header_, from_, smtp_, userId_, password_});
 

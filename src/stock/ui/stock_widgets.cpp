@@ -178,16 +178,16 @@ void ShowPrintPreview(QWidget* parent, const QString& title, const PaintFunction
     preview.exec();
 }
 
-void SaveGridAs(QWidget* parent, QTableView* view)
+void SaveGridAs(QWidget* parent, QTableView* view, const QList<ExportType>& types)
 {
     QFileDialog dialog(parent, QStringLiteral("저장"));
     dialog.setObjectName(QStringLiteral("SaveDialog"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setNameFilters(exportFilter().split(QStringLiteral(";;")));
+    dialog.setNameFilters(exportFilter(types).split(QStringLiteral(";;")));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
-    const ExportFormat format = exportFormatOfFilter(dialog.selectedNameFilter());
+    const ExportFormat format = exportFormatOfFilter(dialog.selectedNameFilter(), types);
     const QString path = withExportExtension(dialog.selectedFiles().first(), format);
     try {
         exportGrid(*view->model(), visibleColumns(view), format, path);

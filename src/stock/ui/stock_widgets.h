@@ -2,6 +2,7 @@
 // Small pieces the stock screens share: entry-dialog keys, byte-limited edits, a
 // read-only grid on a query with Enter and Esc, columns formatted per screen, the print
 // preview and the "저장" of a grid.
+#include "output/grid_export.h"
 #include "output/print_layout.h"
 #include "widgets/dialog_keys.h"
 #include "widgets/query_grid.h"
@@ -68,8 +69,8 @@ void ShowPrintPreview(QWidget* parent, const QString& title, const PaintFunction
 // Paints a document onto a printer: the paper of the document, positions from the corner.
 void PrintDocument(QPrinter* printer, const print::Document& document);
 
-// "저장": the save dialog with the five file types, the extension rule and the export of the
-// grid's visible columns and all rows. Errors are shown.
-void SaveGridAs(QWidget* parent, QTableView* view);
+// "저장": the save dialog with the five file types (as the screen names them), the extension
+// rule and the export of the grid's visible columns and all rows. Errors are shown.
+void SaveGridAs(QWidget* parent, QTableView* view, const QList<ExportType>& types = exportTypes());
 
 } // namespace kelda::ui
