@@ -2,12 +2,14 @@
 #   make run    install what is needed, build, start the program
 #   make test   install what is needed, build with sanitizers, run every test
 #   make bench  install what is needed, build optimised, run the benchmarks
+#   make package       the Debian package kelda_<version>_amd64.deb in build-package/
+#   make test-package  the package checked with lintian, installed, started, removed
 
 JOBS      ?= $(shell nproc)
 KELDA_HOME ?= $(HOME)/Kelda
 CMAKE_GEN := -G Ninja
 
-.PHONY: all deps build run test bench clean
+.PHONY: all deps build run test bench package test-package clean
 
 all: build
 
@@ -38,5 +40,14 @@ bench: deps
 	@set -e; for b in build-bench/bench/bench_*; do \
 	  [ -x "$$b" ] || continue; echo "== $$b"; QT_QPA_PLATFORM=offscreen "$$b" --benchmark_counters_tabular=true; done
 
+package:
+	@bash scripts/install-deps --package
+	cmake -S . -B build-package $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr
+	cmake --build build-package -j $(JOBS)
+	cd build-package && rm -f kelda_*.deb && cpack -G DEB
+
+test-package: package
+	bash scripts/test-package build-package
+
 clean:
-	rm -rf build build-test build-bench
+	rm -rf build build-test build-bench build-package

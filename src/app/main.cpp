@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QFont>
+#include <QIcon>
 #include <QPixmap>
 #include <QSplashScreen>
 
@@ -42,6 +43,9 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kelda"));
     QApplication::setOrganizationName(QStringLiteral("Kelda"));
+    // The menu entry's name, so that the desktop shows the entry's icon for the window.
+    QGuiApplication::setDesktopFileName(QStringLiteral("kelda"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("kelda")));
 
     SingleInstance instance(QStringLiteral("Kelda"));
     if (!instance.acquire())

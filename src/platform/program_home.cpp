@@ -8,23 +8,42 @@
 
 namespace kelda {
 
+QString chooseProgramHome(const HomeCandidates& c)
+{
+    if (!c.environment.isEmpty())
+        return QDir::cleanPath(QDir(c.environment).absolutePath());
+    const bool installed = !c.installedBinDir.isEmpty()
+        && QDir::cleanPath(c.programDir) == QDir::cleanPath(c.installedBinDir);
+    if (!c.programDir.isEmpty() && c.programDirWritable && !installed)
+        return c.programDir;
+    const QString ini = QStringLiteral("Kelda.ini");
+    if (!c.earlierHome.isEmpty() && !QFileInfo::exists(QDir(c.userData).filePath(ini))
+        && QFileInfo::exists(QDir(c.earlierHome).filePath(ini)))
+        return c.earlierHome;
+    return c.userData;
+}
+
 QString programHome()
 {
-    const QString env = qEnvironmentVariable("KELDA_HOME");
-    if (!env.isEmpty()) {
-        QDir().mkpath(env);
-        return QDir::cleanPath(QDir(env).absolutePath());
-    }
+    HomeCandidates c;
+    c.environment = qEnvironmentVariable("KELDA_HOME");
     if (QCoreApplication::instance()) {
-        const QString exeDir = QCoreApplication::applicationDirPath();
-        if (QFileInfo(exeDir).isWritable())
-            return exeDir;
+        c.programDir = QCoreApplication::applicationDirPath();
+        c.programDirWritable = QFileInfo(c.programDir).isWritable();
     }
-    QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+#ifdef KELDA_INSTALL_BINDIR
+    c.installedBinDir = QStringLiteral(KELDA_INSTALL_BINDIR);
+#endif
+    // Not AppDataLocation: that follows the executable's name, and each tool would get a
+    // folder of its own.
+    QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (data.isEmpty())
-        data = QDir::home().filePath(QStringLiteral(".kelda"));
-    QDir().mkpath(data);
-    return data;
+        data = QDir::homePath();
+    c.userData = QDir(data).filePath(QStringLiteral("Kelda"));
+    c.earlierHome = QDir::home().filePath(QStringLiteral("Kelda"));
+    const QString home = chooseProgramHome(c);
+    QDir().mkpath(home);
+    return home;
 }
 
 QString homeFile(const QString& relative)
