@@ -156,7 +156,7 @@ ProgramResult programRun(const QString& server)
     QObject::connect(&run, &EmailRun::finished, &loop, &QEventLoop::quit);
     QTimer::singleShot(600000, &loop, &QEventLoop::quit);
     start = std::chrono::steady_clock::now();
-    const QString error = run.start(mailing().recipients, {server, kUser, kPassword}, mailing().content);
+    const QString error = run.start(mailing().recipients, {server, kUser, kPassword, true}, mailing().content);
     if (!error.isEmpty()) {
         std::fprintf(stderr, "bench_email: %s\n", qPrintable(error));
         return result;

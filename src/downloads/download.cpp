@@ -34,6 +34,9 @@ struct Transfer {
     int status = 0;
     bool headersDone = false;
     bool writeFailed = false;
+    qint64 limit = -1;        // most bytes the body may have; negative: no limit
+    qint64 received = 0;
+    bool tooLarge = false;
     curl_off_t lastReported = -1;
     CURL* curl = nullptr;
 };
@@ -52,6 +55,10 @@ size_t onHeader(char* data, size_t size, size_t count, void* user)
         t->headersDone = true;
         curl_off_t length = -1;
         curl_easy_getinfo(t->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+        if (t->status < 300 && t->limit >= 0 && length > t->limit) {
+            t->tooLarge = true; // announced too large: not one byte of it is taken
+            return 0;
+        }
         if (t->status < 300 && t->events->begun)
             t->events->begun(length > 0 ? static_cast<qint64>(length) : 0);
     }
@@ -64,6 +71,11 @@ size_t onBody(char* data, size_t size, size_t count, void* user)
     const size_t n = size * count;
     if (t->status < 200 || t->status >= 300)
         return 0; // a redirect or an error page is not the file: end here
+    if (t->limit >= 0 && t->received + static_cast<qint64>(n) > t->limit) {
+        t->tooLarge = true;
+        return 0;
+    }
+    t->received += static_cast<qint64>(n);
     if (t->file) {
         if (t->file->write(data, static_cast<qint64>(n)) != static_cast<qint64>(n)) {
             t->writeFailed = true;
@@ -171,6 +183,9 @@ DownloadResult perform(const QString& url, const QByteArray* form, const QString
     result.httpStatus = static_cast<int>(status);
     if (t.status >= 300 || (t.status != 0 && t.status < 200)) {
         result.error = QString::fromLatin1(t.statusLine);
+    } else if (t.tooLarge) {
+        result.tooLarge = true;
+        result.error = QStringLiteral("받는 자료가 허용된 크기(%1 바이트)를 넘어 받기를 멈췄습니다.").arg(t.limit);
     } else if (code != CURLE_OK) {
         if (t.stop && t.stop->load())
             result.error = QStringLiteral("전송을 중지했습니다.");
@@ -196,7 +211,7 @@ QString ServerUrl(const QString& path)
 }
 
 DownloadResult DownloadToFile(const QString& url, const QString& target, const TransferEvents& events,
-                              const FileCheck& check, const std::atomic_bool* stop)
+                              const FileCheck& check, const std::atomic_bool* stop, qint64 limit)
 {
     const QFileInfo info(target);
     QTemporaryFile part(info.absoluteDir().filePath(info.fileName() + QStringLiteral(".XXXXXX.part")));
@@ -209,6 +224,7 @@ DownloadResult DownloadToFile(const QString& url, const QString& target, const T
     t.events = &events;
     t.stop = stop;
     t.file = &part;
+    t.limit = limit;
     DownloadResult r = perform(url, nullptr, {}, t);
     if (!r.ok)
         return r; // the part file goes with its object; the target is untouched
@@ -240,10 +256,11 @@ DownloadResult DownloadToFile(const QString& url, const QString& target, const T
     return r;
 }
 
-DownloadResult PostForm(const QString& url, const QByteArray& formData, const QString& headerLines, QByteArray& body,
-                        const TransferEvents& events, const std::atomic_bool* stop)
+DownloadResult PostForm(const QString& url, const QByteArray& formData, const QString& headerLines, qint64 limit,
+                        QByteArray& body, const TransferEvents& events, const std::atomic_bool* stop)
 {
     Transfer t;
+    t.limit = limit;
     t.events = &events;
     t.stop = stop;
     t.body = &body;
@@ -251,9 +268,11 @@ DownloadResult PostForm(const QString& url, const QByteArray& formData, const QS
     return perform(url, &formData, headerLines, t);
 }
 
-DownloadResult FetchBytes(const QString& url, QByteArray& body, const TransferEvents& events, const std::atomic_bool* stop)
+DownloadResult FetchBytes(const QString& url, qint64 limit, QByteArray& body, const TransferEvents& events,
+                          const std::atomic_bool* stop)
 {
     Transfer t;
+    t.limit = limit;
     t.events = &events;
     t.stop = stop;
     t.body = &body;

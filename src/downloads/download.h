@@ -30,28 +30,39 @@ struct TransferEvents {
 // text is the reason it fails (the file is then discarded).
 using FileCheck = std::function<QString(const QString& downloadedFile)>;
 
+// Upper bounds of what a transfer may bring: whatever a server sends beyond them ends the
+// transfer as failed, so a hostile or broken server cannot fill the memory or the disk.
+constexpr qint64 kInfoLimit = 64 * 1024;             // the update information and file list
+constexpr qint64 kSignatureLimit = 4 * 1024;         // a signature (64 bytes, as hex or base64)
+constexpr qint64 kPageLimit = 4 * 1024 * 1024;       // a web page of the services
+
 struct DownloadResult {
     bool ok = false;
     QString error; // the status line of an HTTP answer that is not 200 ("HTTP/1.0 302 Found"),
                    // libcurl's text, or the check's reason
     int httpStatus = 0;
     bool refused = false; // complete, but the check refused it (and it was discarded)
+    bool tooLarge = false; // the server sent, or announced, more than the limit allowed
 };
 
 // The request the maker's server expects: GET, Accept "text/html, */*", Content-Type
 // "text/html", the old client's user agent, cookies accepted, redirects not followed (a
 // redirect ends the transfer with its status line as the error), certificates verified.
-// `stop` set from another thread ends the transfer as failed. Blocks the calling thread.
+// `stop` set from another thread ends the transfer as failed. `limit` (when not negative) is the
+// most bytes the file may have: a larger announced length or body ends the transfer as failed.
+// Blocks the calling thread.
 DownloadResult DownloadToFile(const QString& url, const QString& target, const TransferEvents& events = {},
-                              const FileCheck& check = {}, const std::atomic_bool* stop = nullptr);
+                              const FileCheck& check = {}, const std::atomic_bool* stop = nullptr,
+                              qint64 limit = -1);
 
 // A form posted with the given header lines ("Content-Type: ...\r\n" and so on); the answer's
-// body in `body`. Redirects are not followed here either.
-DownloadResult PostForm(const QString& url, const QByteArray& formData, const QString& headerLines, QByteArray& body,
-                        const TransferEvents& events = {}, const std::atomic_bool* stop = nullptr);
+// body in `body`, at most `limit` bytes. Redirects are not followed here either.
+DownloadResult PostForm(const QString& url, const QByteArray& formData, const QString& headerLines, qint64 limit,
+                        QByteArray& body, const TransferEvents& events = {}, const std::atomic_bool* stop = nullptr);
 
-// A GET whose answer stays in memory (a page, a signature).
-DownloadResult FetchBytes(const QString& url, QByteArray& body, const TransferEvents& events = {},
+// A GET whose answer stays in memory (a page, a signature), at most `limit` bytes: each caller
+// says how much its kind of answer may hold.
+DownloadResult FetchBytes(const QString& url, qint64 limit, QByteArray& body, const TransferEvents& events = {},
                           const std::atomic_bool* stop = nullptr);
 
 // The address of a path on the maker's server ("/help/kelda.chm").

@@ -1,7 +1,5 @@
 #include "downloads/signature.h"
 
-#include <QFile>
-
 #include <sodium.h>
 
 namespace kelda::downloads {
@@ -22,7 +20,7 @@ QByteArray DecodeKeyMaterial(const QByteArray& text, int size)
     return {};
 }
 
-QString VerifyFileSignature(const QString& file, const QByteArray& signature, const QByteArray& publicKey)
+QString VerifySignature(const QByteArray& content, const QByteArray& signature, const QByteArray& publicKey)
 {
     if (sodium_init() < 0)
         return QStringLiteral("서명을 확인할 수 없습니다.");
@@ -32,16 +30,12 @@ QString VerifyFileSignature(const QString& file, const QByteArray& signature, co
     const QByteArray sig = DecodeKeyMaterial(signature, crypto_sign_BYTES);
     if (sig.isEmpty())
         return QStringLiteral("서명 파일을 읽을 수 없습니다.");
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        return QStringLiteral("받은 파일을 읽을 수 없습니다.");
-    const QByteArray content = f.readAll();
     if (crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(sig.constData()),
                                     reinterpret_cast<const unsigned char*>(content.constData()),
                                     static_cast<unsigned long long>(content.size()),
                                     reinterpret_cast<const unsigned char*>(key.constData()))
         != 0)
-        return QStringLiteral("받은 파일의 서명이 맞지 않습니다. 파일을 버렸습니다.");
+        return QStringLiteral("받은 파일 목록의 서명이 맞지 않습니다. 아무 파일도 받지 않았습니다.");
     return {};
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// The maker's signature on a downloaded program: an Ed25519 signature of the whole file in a
-// file beside it on the server (the file's name and ".sig"), checked with libsodium against the
-// public key of the installation settings. A program that fails is never saved or run.
+// The maker's Ed25519 signature, checked with libsodium against the public key of the
+// installation settings. The maker signs the list of its files (name, version, size and
+// SHA-256 of each), so a signature speaks for one file under one name at one version.
 #include <QByteArray>
 #include <QString>
 
@@ -11,7 +11,7 @@ namespace kelda::downloads {
 // hex digits or base64. Empty when it cannot be read as `size` bytes.
 QByteArray DecodeKeyMaterial(const QByteArray& text, int size);
 
-// Empty when the file's signature checks out with the key; otherwise why not, in Korean.
-QString VerifyFileSignature(const QString& file, const QByteArray& signature, const QByteArray& publicKey);
+// Empty when the signature of the bytes checks out with the key; otherwise why not, in Korean.
+QString VerifySignature(const QByteArray& content, const QByteArray& signature, const QByteArray& publicKey);
 
 } // namespace kelda::downloads

@@ -45,6 +45,8 @@ void EmailRun::setState(int slot, const QString& state)
 QString EmailRun::start(const QStringList& recipients, const SmtpAccount& account,
                         const MailContent& content)
 {
+    startFailed_ = false;
+    notice_.clear();
     queue_.clear();
     for (const QString& r : recipients) queue_ << r;
     if (queue_.isEmpty()) return QStringLiteral("발송할 인원이 없습니다.");
@@ -72,7 +74,7 @@ QString EmailRun::start(const QStringList& recipients, const SmtpAccount& accoun
     if (!error.isEmpty()) {
         running_ = false;
         timer_.stop();
-        emit finished();
+        startFailed_ = true;
         return error;
     }
     for (int i = 0; i < first.size(); ++i) kit_.sendOn(i, first[i].trimmed());
@@ -106,6 +108,14 @@ void EmailRun::onProcessed(int slot, int retry, int mxIndex, int error, const QS
                            const QString& text)
 {
     EmailSlot& s = slots_[slot];
+    if (error == TEmailServer::kNoTlsError) {
+        // Every other address would meet the same server: the run ends here, with the reason.
+        failed_ << QStringLiteral("%1[%2-%3]").arg(s.address).arg(error).arg(text);
+        notice_ = text;
+        emit listsChanged();
+        abort();
+        return;
+    }
     if (retry < 2 && error > 0) {
         s.no = QString::number(retry);
         emit slotChanged(slot);

@@ -27,11 +27,17 @@ public:
 
     TEmailServer& kit() { return kit_; }
     // Starts a run to the recipients (blank entries end the list). Gives the message to show
-    // when the run cannot start; an empty text means it is running.
+    // when the run cannot start; an empty text means it is running. When the kit itself
+    // refused to start, startFailed() is true: the caller shows the message and then ends the
+    // run as at its end (finished is not emitted for it, so that the message comes first).
     QString start(const QStringList& recipients, const SmtpAccount& account,
                   const MailContent& content);
+    bool startFailed() const { return startFailed_; }
     void abort();
     bool running() const { return running_; }
+    // Why the run was broken off by the program itself (the server offers no TLS for the
+    // login), to be shown at its end; empty otherwise.
+    const QString& notice() const { return notice_; }
 
     const QVector<EmailSlot>& connections() const { return slots_; }
     const QStringList& waiting() const { return queue_; }
@@ -59,6 +65,8 @@ private:
     QStringList failed_;
     QStringList log_;
     bool running_ = false;
+    bool startFailed_ = false;
+    QString notice_;
 };
 
 } // namespace kelda::messaging

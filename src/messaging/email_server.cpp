@@ -6,6 +6,7 @@
 #include <curl/curl.h>
 
 #include <mutex>
+#include <thread>
 
 namespace kelda::messaging {
 namespace {
@@ -112,6 +113,8 @@ int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 
 } // namespace
 
+const int TEmailServer::kNoTlsError = TEmailServer::kNetworkErrorBase + CURLE_USE_SSL_FAILED;
+
 struct TEmailServer::Connection {
     CURL* curl = curl_easy_init();
     Connection() = default;
@@ -119,7 +122,9 @@ struct TEmailServer::Connection {
     Connection& operator=(const Connection&) = delete;
     ~Connection()
     {
-        if (curl) curl_easy_cleanup(curl); // says QUIT on an open connection
+        // Closing says QUIT on an open connection and waits for the answer, up to minutes with
+        // a server that never gives one: that wait belongs to a thread nobody waits for.
+        if (curl) std::thread([handle = curl] { curl_easy_cleanup(handle); }).detach();
     }
 };
 
@@ -232,8 +237,10 @@ TEmailServer::Outcome TEmailServer::deliver(const Settings& settings, Connection
     curl_easy_setopt(curl, CURLOPT_USERNAME, user.constData());
     curl_easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
     curl_easy_setopt(curl, CURLOPT_LOGIN_OPTIONS, "AUTH=LOGIN");
-    // STARTTLS whenever the server offers it, with the certificate checked.
-    curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
+    // The login and the mail go over TLS (STARTTLS, certificate checked); a server without it
+    // gets nothing, not even the user ID, unless a plain login is allowed for it.
+    curl_easy_setopt(curl, CURLOPT_USE_SSL,
+                     static_cast<long>(account.allowPlainLogin ? CURLUSESSL_TRY : CURLUSESSL_ALL));
     if (!ca.isEmpty()) curl_easy_setopt(curl, CURLOPT_CAINFO, ca.constData());
     curl_easy_setopt(curl, CURLOPT_MAIL_FROM, from.constData());
     curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, rcpt);
@@ -267,6 +274,7 @@ TEmailServer::Outcome TEmailServer::deliver(const Settings& settings, Connection
         if (text.size() > 4 && text[1] == '.' && text[3] == '.') text = text.mid(text.indexOf(' ') + 1);
         return {static_cast<int>(reply), QString::fromUtf8(text)};
     }
+    if (rc == CURLE_USE_SSL_FAILED) return {kNoTlsError, {}};
     const QString detail = errorBuffer[0] ? QString::fromUtf8(errorBuffer) : QString();
     return {kNetworkErrorBase + static_cast<int>(rc), detail};
 }
@@ -274,6 +282,10 @@ TEmailServer::Outcome TEmailServer::deliver(const Settings& settings, Connection
 QString TEmailServer::errorText(int number, const QString& serverText)
 {
     if (!serverText.isEmpty()) return serverText;
+    if (number == kNoTlsError)
+        return QStringLiteral("SMTP 서버가 암호화 연결(STARTTLS)을 지원하지 않아 아이디와 비밀번호를 보내지 않았습니다. "
+                              "가게 안의 서버라면 Kelda.ini의 [SMTP] AllowPlainLogin=1 설정으로 "
+                              "암호화 없는 로그인을 허용할 수 있습니다.");
     if (number > kNetworkErrorBase)
         return QString::fromUtf8(curl_easy_strerror(static_cast<CURLcode>(number - kNetworkErrorBase)));
     return QStringLiteral("SMTP 오류");

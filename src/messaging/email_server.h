@@ -18,6 +18,9 @@ struct SmtpAccount {
     QString server;   // host or host:port; port 465 means TLS from the first byte
     QString userId;
     QString password; // held in memory only, never logged
+    // The login goes only over TLS (STARTTLS or port 465) unless this allows a plain one, for a
+    // server on the shop's own machine or network ([SMTP] AllowPlainLogin in "Kelda.ini").
+    bool allowPlainLogin = false;
 };
 
 class TEmailServer : public QObject {
@@ -27,6 +30,8 @@ public:
     // Error numbers above this are network errors (the libcurl code added to it); at or below
     // it they are the server's reply code.
     static constexpr int kNetworkErrorBase = 10000;
+    // The server offered no TLS and a plain login is not allowed: nothing was sent to it.
+    static const int kNoTlsError;
 
     explicit TEmailServer(QObject* parent = nullptr);
     ~TEmailServer() override;

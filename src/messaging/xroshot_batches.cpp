@@ -133,6 +133,7 @@ void XroshotRun::start(const Batches& batches, const XroshotGateway::Batch& batc
     failure_ = 0;
     log_.clear();
     failed_.clear();
+    awaiting_.clear(); // what an earlier run still waits for no longer counts
     stopped_ = false;
     running_ = true;
     emit countsChanged();
@@ -172,6 +173,7 @@ void XroshotRun::step()
     b.recipients = slot.text;
     const int call = gateway_.submit(b);
     if (call == 1) {
+        awaiting_ << next_;
         emit progress(next_);
         ++next_;
         ++submitted_;
@@ -190,10 +192,12 @@ void XroshotRun::step()
 
 void XroshotRun::submitResult(int serviceCode, int batchNumber, int charge)
 {
-    addLog(QStringLiteral("전송결과 : ") + ServiceCodeText(serviceCode));
-    // A number outside this run's batches belongs to no recipients: only logged.
-    if (batchNumber < 1 || batchNumber > batchCount())
+    if (!awaiting_.removeOne(batchNumber)) {
+        addLog(QStringLiteral("이전 발송의 결과 : [%1] ").arg(batchNumber) + ServiceCodeText(serviceCode)
+               + QStringLiteral(" (이번 발송에 세지 않음)"));
         return;
+    }
+    addLog(QStringLiteral("전송결과 : ") + ServiceCodeText(serviceCode));
     const SendList& slot = batches_.lists[batchNumber - 1];
     if (serviceCode != 0) {
         failed_ << slot.text;

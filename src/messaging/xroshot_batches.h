@@ -93,7 +93,10 @@ public:
     const QStringList& log() const { return log_; }
     const QStringList& failedList() const { return failed_; }
 
-    // A batch's result as the service reports it.
+    // A batch's result as the service reports it. The service names the batch by its number
+    // only, and the SMS and the voice run of one opening both count from 1: a result counts for
+    // this run only when this run has submitted that batch and has no result for it yet. Any
+    // other (a late answer to an earlier run) is logged and dropped.
     void submitResult(int serviceCode, int batchNumber, int charge);
 
 signals:
@@ -121,6 +124,7 @@ private:
     bool stopped_ = false;
     QStringList log_;
     QStringList failed_;
+    QList<int> awaiting_; // batches of this run submitted without a result yet
 };
 
 } // namespace kelda::messaging

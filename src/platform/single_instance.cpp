@@ -4,6 +4,9 @@
 #include <QStandardPaths>
 
 namespace kelda {
+namespace {
+SingleInstance* held = nullptr;
+}
 
 SingleInstance::SingleInstance(const QString& name)
 {
@@ -14,11 +17,28 @@ SingleInstance::SingleInstance(const QString& name)
     path_ = QDir(dir).filePath(name + QStringLiteral(".lock"));
 }
 
+SingleInstance::~SingleInstance()
+{
+    if (held == this)
+        held = nullptr;
+}
+
 bool SingleInstance::acquire()
 {
     lock_ = std::make_unique<QLockFile>(path_);
     lock_->setStaleLockTime(0); // only a dead owner makes the lock stale, never its age
-    return lock_->tryLock(0);
+    if (!lock_->tryLock(0))
+        return false;
+    held = this;
+    return true;
+}
+
+void SingleInstance::releaseHeld()
+{
+    if (!held)
+        return;
+    held->lock_->unlock();
+    held = nullptr;
 }
 
 } // namespace kelda

@@ -11,8 +11,12 @@ namespace kelda {
 class SingleInstance {
 public:
     explicit SingleInstance(const QString& name);
+    ~SingleInstance();
     // True when this process now holds the lock; false when another live process does.
     bool acquire();
+    // Gives up the lock this process holds, if any: done just before the program starts its
+    // own successor (after an update), which would otherwise find the lock taken and end.
+    static void releaseHeld();
     QString lockPath() const { return path_; }
 
 private:

@@ -29,6 +29,16 @@ QString UpdatePublicKey()
     return keldaIni().readString(QStringLiteral("Maker"), QStringLiteral("UpdateKey")).trimmed();
 }
 
+int installedVersion(const QString& file)
+{
+    return keldaIni().readInteger(QStringLiteral("Installed"), file, 0);
+}
+
+void setInstalledVersion(const QString& file, int version)
+{
+    keldaIni().writeInteger(QStringLiteral("Installed"), file, version);
+}
+
 int printerIndex()
 {
     return keldaIni().readInteger(QStringLiteral("Printer"), QStringLiteral("indx"), 0);
@@ -67,6 +77,11 @@ int goFind()
 void setGoFind(int kind)
 {
     keldaIni().writeInteger(QStringLiteral("GoFind"), QStringLiteral("0"), kind);
+}
+
+bool smtpAllowPlainLogin()
+{
+    return keldaIni().readInteger(QStringLiteral("SMTP"), QStringLiteral("AllowPlainLogin"), 0) == 1;
 }
 
 QStringList smtp()

@@ -21,6 +21,10 @@ QString UpdateServerAddress();
 // [Maker] UpdateKey: the maker's Ed25519 public key (64 hex digits or base64) that downloaded
 // programs must be signed with; empty when the installation has none.
 QString UpdatePublicKey();
+// [Installed] <file>: the version, from the maker's signed list, of a file installed from it
+// (the utility, a service library); 0 when none was.
+int installedVersion(const QString& file);
+void setInstalledVersion(const QString& file, int version);
 
 // [Printer] indx: position of the chosen printer in the system's printer list.
 int printerIndex();
@@ -37,6 +41,9 @@ void setGoFind(int kind);
 // [SMTP] 0..3: mail server, user ID, sender's name, sender's address.
 QStringList smtp();
 void setSmtp(const QStringList& values);
+// [SMTP] AllowPlainLogin: 1 lets the mail login go to a server that offers no TLS (a server on
+// the shop's own machine or network); off unless set.
+bool smtpAllowPlainLogin();
 // [id] 0, [stel] 0, [ttel] 0: the first SMS service's user ID and call-back numbers.
 QString smsUserId();
 void setSmsUserId(const QString& id);

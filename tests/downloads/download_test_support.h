@@ -6,6 +6,9 @@
 #include "platform/ini_file.h"
 
 #include <QByteArray>
+#include <QCryptographicHash>
+#include <QFileInfo>
+#include <QMap>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -87,10 +90,15 @@ private:
     int port_ = 0;
 };
 
-// The maker's key pair, made for one test.
+// The maker's key pair, made for one test, and the list of files it signs: the update
+// information at "/update/kelda.inf" with "[Files]" entries of name, version, size and SHA-256,
+// and its signature beside it.
 struct SigningKey {
     QByteArray publicKey = QByteArray(crypto_sign_PUBLICKEYBYTES, 0);
     QByteArray secretKey = QByteArray(crypto_sign_SECRETKEYBYTES, 0);
+    mutable QByteArray update = "[Update]\nVersion=4\n";
+    mutable QMap<QString, QByteArray> entries;
+
     SigningKey()
     {
         if (sodium_init() < 0)
@@ -105,11 +113,39 @@ struct SigningKey {
                              reinterpret_cast<const unsigned char*>(secretKey.constData()));
         return sig;
     }
-    // Serves the file and its signature (base64 text, as the maker publishes it).
-    void serveSigned(const DownloadServer& server, const QString& path, const QByteArray& content) const
+    // Puts a file into the list (the file itself is not served).
+    void list(const QString& name, const QByteArray& content, int version = 1) const
+    {
+        entries[name] = QByteArray::number(version) + ',' + QByteArray::number(content.size()) + ','
+                        + QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex();
+    }
+    QByteArray listText() const
+    {
+        QByteArray text = update + "[Files]\n";
+        for (auto it = entries.cbegin(); it != entries.cend(); ++it)
+            text += it.key().toUtf8() + '=' + it.value() + '\n';
+        return text;
+    }
+    // Serves the list and its signature (base64 text, as the maker publishes it).
+    void publish(const DownloadServer& server, const QString& path = QStringLiteral("/update/kelda.inf")) const
+    {
+        const QByteArray text = listText();
+        server.serve(path, text);
+        server.serve(path + QStringLiteral(".sig"), sign(text).toBase64());
+    }
+    // The "[Update]" part of the list, published at once.
+    void setUpdate(const DownloadServer& server, const QByteArray& text) const
+    {
+        update = text;
+        publish(server);
+    }
+    // Serves the file at `path` ("/upfile/keldutil"), lists it under its file name and
+    // publishes the list.
+    void serveSigned(const DownloadServer& server, const QString& path, const QByteArray& content, int version = 1) const
     {
         server.serve(path, content);
-        server.serve(path + QStringLiteral(".sig"), sign(content).toBase64());
+        list(QFileInfo(path).fileName(), content, version);
+        publish(server);
     }
 };
 

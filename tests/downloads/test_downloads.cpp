@@ -10,6 +10,7 @@
 #include "downloads/program_update.h"
 #include "downloads/signature.h"
 #include "store/create_db.h"
+#include "store/settings.h"
 #include "store/store.h"
 #include "store_fixture.h"
 #include "temp_home.h"
@@ -17,9 +18,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlQuery>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace kelda;
 using namespace kelda::downloads;
@@ -138,7 +142,7 @@ TEST(DownloadToFile, AWholeFileWithTheRequestTheServerExpects)
 
     // The headers the maker's server was written for.
     QByteArray headers;
-    ASSERT_TRUE(FetchBytes(server.url("/headers"), headers).ok);
+    ASSERT_TRUE(FetchBytes(server.url("/headers"), kPageLimit, headers).ok);
     for (const char* line : {"Accept: text/html, */*", "Content-Type: text/html", "User-Agent: Mozilla/3.0 (compatible; Indy Library)"})
         EXPECT_TRUE(headers.contains(line)) << line << "\n" << headers.toStdString();
 }
@@ -227,54 +231,132 @@ TEST(DownloadToFile, AStopEndsTheTransferAsFailed)
     EXPECT_TRUE(filesIn(home.path()).isEmpty());
 }
 
-// ---- signatures -------------------------------------------------------------------------
+// ---- the maker's signed list and the limits -----------------------------------------------
 
-TEST(Signature, OnlyTheMakersUntouchedFileIsKept)
+// A file of the maker is kept only when the signed list speaks for it: its name, its size and
+// SHA-256, a version not lower than the one installed.
+TEST(SignedList, OnlyTheMakersUntouchedFileIsKept)
 {
     DownloadServer server;
     const test::SigningKey maker;
     const test::SigningKey stranger;
     const QByteArray program = pattern(50 * 1024);
-    maker.serveSigned(server, "/upfile/keldutil", program);
+    maker.serveSigned(server, "/upfile/keldutil", program, 3);
     test::TempHome home;
     test::pointAt(home.path(), server, maker.publicKey);
 
     const QString target = home.file("keldutil");
-    const DownloadResult good = DownloadSignedFile(server.url("/upfile/keldutil"), target);
+    const DownloadResult good = DownloadMakersFile("keldutil", target);
     ASSERT_TRUE(good.ok) << good.error.toStdString();
     EXPECT_EQ(readAll(target), program);
+    EXPECT_EQ(settings::installedVersion("keldutil"), 3);
 
-    struct Case {
-        const char* what;
-        QByteArray served;
-        QByteArray signature;
-    };
     QByteArray tampered = program;
     tampered[100] = static_cast<char>(tampered[100] ^ 1);
+    const QByteArray older = pattern(40 * 1024);
+    struct Case {
+        const char* what;
+        std::function<void()> serve;
+        QString errorHas;
+    };
     const QList<Case> cases = {
-        {"one byte changed", tampered, maker.sign(program).toBase64()},
-        {"signed by another key", tampered, stranger.sign(tampered).toBase64()},
-        {"a signature that is not one", program, "not a signature"},
+        {"one byte changed", [&] { server.serve("/upfile/keldutil", tampered); }, "서명된 목록"},
+        {"a longer file", [&] { server.serve("/upfile/keldutil", program + "more"); }, "허용된 크기"},
+        {"the list signed by another key",
+         [&] {
+             maker.list("keldutil", tampered, 4);
+             server.serve("/update/kelda.inf", maker.listText());
+             server.serve("/update/kelda.inf.sig", stranger.sign(maker.listText()).toBase64());
+             server.serve("/upfile/keldutil", tampered);
+         },
+         "서명"},
+        {"a list signature that is not one",
+         [&] {
+             maker.publish(server);
+             server.serve("/update/kelda.inf.sig", "not a signature");
+         },
+         "서명"},
+        {"a list changed after signing",
+         [&] {
+             maker.list("keldutil", tampered, 4);
+             const QByteArray signedText = maker.listText();
+             maker.list("keldutil", older, 9);
+             server.serve("/update/kelda.inf", maker.listText());
+             server.serve("/update/kelda.inf.sig", maker.sign(signedText).toBase64());
+         },
+         "서명"},
+        {"an older signed version", [&] { maker.serveSigned(server, "/upfile/keldutil", older, 2); }, "새 버전이 아닙니다"},
+        {"a file the list does not name",
+         [&] {
+             maker.entries.clear();
+             maker.publish(server);
+             server.serve("/upfile/keldutil", program);
+         },
+         "목록에 [keldutil]"},
     };
     for (const Case& c : cases) {
-        server.serve("/upfile/keldutil", c.served);
-        server.serve("/upfile/keldutil.sig", c.signature);
-        const DownloadResult r = DownloadSignedFile(server.url("/upfile/keldutil"), target);
+        c.serve();
+        const DownloadResult r = DownloadMakersFile("keldutil", target);
         EXPECT_FALSE(r.ok) << c.what;
-        EXPECT_TRUE(r.refused) << c.what;
+        EXPECT_TRUE(r.error.contains(c.errorHas)) << c.what << ": " << r.error.toStdString();
         EXPECT_EQ(readAll(target), program) << c.what << ": the verified file stays";
         EXPECT_EQ(filesIn(home.path()), (QStringList{"Kelda.ini", "keldutil"})) << c.what;
+        EXPECT_EQ(settings::installedVersion("keldutil"), 3) << c.what;
     }
-    // Without a signature on the server the download fails as a missing file does.
-    server.remove("/upfile/keldutil.sig");
-    const DownloadResult unsigned_ = DownloadSignedFile(server.url("/upfile/keldutil"), target);
+    // Without a signature on the server nothing is taken.
+    maker.serveSigned(server, "/upfile/keldutil", program, 3);
+    server.remove("/update/kelda.inf.sig");
+    const DownloadResult unsigned_ = DownloadMakersFile("keldutil", target);
     EXPECT_FALSE(unsigned_.ok);
-    EXPECT_FALSE(unsigned_.refused);
     EXPECT_TRUE(unsigned_.error.contains("404")) << unsigned_.error.toStdString();
     // An installation without the maker's key accepts nothing.
-    maker.serveSigned(server, "/upfile/keldutil", program);
-    EXPECT_TRUE(VerifyFileSignature(target, maker.sign(program), {}).contains("키"));
-    EXPECT_TRUE(VerifyFileSignature(target, maker.sign(program), maker.publicKey).isEmpty());
+    EXPECT_TRUE(VerifySignature(program, maker.sign(program), {}).contains("키"));
+    EXPECT_TRUE(VerifySignature(program, maker.sign(program), maker.publicKey).isEmpty());
+}
+
+// What stays in memory has a limit fitting its kind; a file a limit from its declared size.
+// Whatever a server sends beyond it ends the transfer, announced or not.
+TEST(Limits, NoTransferTakesMoreThanItsKindAllows)
+{
+    DownloadServer server;
+    const QByteArray big = pattern(3 * 1024 * 1024);
+    server.serve("/update/kelda.inf", big);
+    server.serve("/nolength/kelda.inf", big);
+    server.behave("/nolength/kelda.inf", "nolength");
+    struct Case {
+        QString path;
+        qint64 limit;
+    };
+    for (const Case& c : QList<Case>{{"/update/kelda.inf", kInfoLimit},
+                                     {"/nolength/kelda.inf", kInfoLimit},
+                                     {"/update/kelda.inf", kSignatureLimit},
+                                     {"/nolength/kelda.inf", 2 * 1024 * 1024}}) {
+        QByteArray body;
+        const DownloadResult r = FetchBytes(server.url(c.path), c.limit, body);
+        EXPECT_FALSE(r.ok) << c.path.toStdString();
+        EXPECT_TRUE(r.tooLarge) << c.path.toStdString() << ": " << r.error.toStdString();
+        EXPECT_LE(body.size(), c.limit) << c.path.toStdString();
+    }
+    QByteArray page;
+    EXPECT_TRUE(FetchBytes(server.url("/update/kelda.inf"), kPageLimit, page).ok);
+    EXPECT_EQ(page, big);
+
+    test::TempHome home;
+    const QString target = home.file("target.bin");
+    for (const QString& path : {QStringLiteral("/update/kelda.inf"), QStringLiteral("/nolength/kelda.inf")}) {
+        const DownloadResult r = DownloadToFile(server.url(path), target, {}, {}, nullptr, big.size() - 1);
+        EXPECT_FALSE(r.ok) << path.toStdString();
+        EXPECT_TRUE(r.tooLarge) << path.toStdString();
+        EXPECT_TRUE(filesIn(home.path()).isEmpty()) << path.toStdString();
+    }
+    EXPECT_TRUE(DownloadToFile(server.url("/update/kelda.inf"), target, {}, {}, nullptr, big.size()).ok);
+    EXPECT_EQ(readAll(target), big);
+
+    // The start-up check reads the information file within its limit.
+    test::pointAt(home.path(), server);
+    QString why;
+    EXPECT_FALSE(FetchUpdateInfo("kelda", &why));
+    EXPECT_TRUE(why.contains("허용된 크기")) << why.toStdString();
 }
 
 TEST(Signature, KeysAsRawHexOrBase64)
@@ -403,44 +485,138 @@ TEST(ProgramUpdate, TheInformationFile)
     for (const Name& n : QList<Name>{{"Kelda.exe", "kelda.inf"}, {"kelda", "kelda.inf"}, {"Kelda.EXE", "kelda.exe.inf"}})
         EXPECT_EQ(InfoFileName(n.program), n.info) << n.program.toStdString();
 
+    const QByteArray sha(64, 'a');
     const auto info = ParseUpdateInfo("; the maker's update\n[Update]\nVersion = 5\nMessage=\\r\\n[업데이트 내용]\\r\\n\n"
-                                      "Files=kelda, keldutil,../evil,/etc/passwd\n[Other]\nVersion=9\n");
+                                      "Files=kelda, keldutil,../evil,/etc/passwd\n[Other]\nVersion=9\n"
+                                      "[Files]\nkelda = 5, 1200, " + sha + "\nkeldutil=3,10,"
+                                      + sha.toUpper() + "\n../evil=5,1," + sha + "\nshort=5,1,abcd\nnoversion=x,1," + sha
+                                      + "\nnegative=5,-1," + sha + "\n");
     ASSERT_TRUE(info);
     EXPECT_EQ(info->version, 5);
     EXPECT_EQ(info->message, QStringLiteral("\r\n[업데이트 내용]\r\n"));
     EXPECT_EQ(info->files, (QStringList{"kelda", "keldutil"})) << "a listed file lands beside the program only";
+    EXPECT_EQ(info->entries.keys(), (QStringList{"kelda", "keldutil"}));
+    EXPECT_EQ(info->entries["kelda"].version, 5);
+    EXPECT_EQ(info->entries["kelda"].size, 1200);
+    EXPECT_EQ(info->entries["keldutil"].sha256, QByteArray::fromHex(sha));
     EXPECT_TRUE(IsNewer(*info));
     EXPECT_FALSE(IsNewer(*ParseUpdateInfo("[Update]\nVersion=4\n")));
     EXPECT_FALSE(ParseUpdateInfo("[Update]\nVersion=five\n"));
     EXPECT_FALSE(ParseUpdateInfo("<html>404</html>"));
 }
 
-TEST(ProgramUpdate, OnlyAVerifiedProgramReplacesTheInstalledOne)
-{
+namespace {
+
+// An installed program beside an installed Xroshot library, and the maker's update of both.
+struct UpdateRig {
     DownloadServer server;
-    const test::SigningKey maker;
+    test::SigningKey maker;
     test::TempHome home;
-    test::pointAt(home.path(), server, maker.publicKey);
-    const QString program = test::installProgram(home.path());
-    const QString dir = QFileInfo(program).absolutePath();
+    QString program = test::installProgram(home.path());
+    QString dir = QFileInfo(program).absolutePath();
+    QString library = dir + "/x_msggate_r.so";
+    QByteArray nextProgram = pattern(80 * 1024);
+    QByteArray nextLibrary = pattern(30 * 1024).toBase64();
 
-    // A tampered program is discarded: the installed one remains, nothing is left beside it.
-    const QByteArray next = pattern(80 * 1024);
-    QByteArray tampered = next;
-    tampered[5] = 'X';
-    server.serve("/upfile/kelda", tampered);
-    server.serve("/upfile/kelda.sig", maker.sign(next).toBase64());
-    const DownloadResult refused = InstallProgramFile(program, "kelda");
-    EXPECT_FALSE(refused.ok);
-    EXPECT_TRUE(refused.refused);
-    EXPECT_EQ(readAll(program), "installed version");
-    EXPECT_EQ(filesIn(dir), QStringList{"kelda"});
+    UpdateRig()
+    {
+        test::pointAt(home.path(), server, maker.publicKey);
+        QFile f(library);
+        f.open(QIODevice::WriteOnly);
+        f.write("installed library");
+        f.close();
+        settings::setInstalledVersion("x_msggate_r.so", 2);
+        maker.update = "[Update]\nVersion=5\nFiles=x_msggate_r.so,kelda\n";
+        maker.serveSigned(server, "/upfile/x_msggate_r.so", nextLibrary, 3);
+        maker.serveSigned(server, "/upfile/kelda", nextProgram, 5);
+    }
+    DownloadResult install()
+    {
+        QString why;
+        const auto info = FetchUpdateInfo("kelda", &why);
+        if (!info) {
+            DownloadResult r;
+            r.error = why;
+            return r;
+        }
+        return InstallUpdate(program, *info);
+    }
+    bool untouched()
+    {
+        return readAll(program) == "installed version" && readAll(library) == "installed library"
+               && settings::installedVersion("x_msggate_r.so") == 2 && filesIn(dir) == QStringList({"kelda", "x_msggate_r.so"});
+    }
+};
 
-    maker.serveSigned(server, "/upfile/kelda", next);
-    const DownloadResult done = InstallProgramFile(program, "kelda");
-    ASSERT_TRUE(done.ok) << done.error.toStdString();
-    EXPECT_EQ(readAll(program), next);
-    EXPECT_EQ(readAll(dir + "/backup/kelda"), "installed version");
-    EXPECT_TRUE(QFile::permissions(program) & QFile::ExeOwner);
-    EXPECT_EQ(filesIn(dir), QStringList{"kelda"});
+} // namespace
+
+// The signature speaks for a file under its name at its version: anything else the server
+// offers as the program is refused before a single installed file is touched.
+TEST(ProgramUpdate, OnlyWhatTheSignedListSpeaksForIsInstalled)
+{
+    const test::SigningKey stranger;
+    const QByteArray utility("#!/bin/sh\necho the maker's utility\n");
+    struct Case {
+        const char* what;
+        std::function<void(UpdateRig&)> serve;
+        QString errorHas;
+    };
+    const QList<Case> cases = {
+        {"the utility's signed bytes served as the program",
+         [&](UpdateRig& r) {
+             r.maker.serveSigned(r.server, "/upfile/keldutil", utility, 3);
+             r.server.serve("/upfile/kelda", utility);
+             r.server.serve("/upfile/kelda.sig", r.maker.sign(utility).toBase64()); // as once published
+         },
+         "서명된 목록"},
+        {"an older signed program", [&](UpdateRig& r) { r.maker.serveSigned(r.server, "/upfile/kelda", pattern(1000), 4); },
+         "새 버전이 아닙니다"},
+        {"an older signed library",
+         [&](UpdateRig& r) { r.maker.serveSigned(r.server, "/upfile/x_msggate_r.so", "old library", 1); }, "새 버전이 아닙니다"},
+        {"a list with a bad signature",
+         [&](UpdateRig& r) { r.server.serve("/update/kelda.inf.sig", stranger.sign(r.maker.listText()).toBase64()); }, "서명"},
+        {"a program the list does not name",
+         [&](UpdateRig& r) {
+             r.maker.entries.remove("kelda");
+             r.maker.publish(r.server);
+         },
+         "목록에 [kelda]"},
+        {"a tampered program after a good library",
+         [&](UpdateRig& r) { r.server.serve("/upfile/kelda", r.nextProgram + "X"); }, "허용된 크기"},
+    };
+    for (const Case& c : cases) {
+        UpdateRig rig;
+        c.serve(rig);
+        const DownloadResult r = rig.install();
+        EXPECT_FALSE(r.ok) << c.what;
+        EXPECT_TRUE(r.error.contains(c.errorHas)) << c.what << ": " << r.error.toStdString();
+        EXPECT_TRUE(rig.untouched()) << c.what << ": " << filesIn(rig.dir).join(' ').toStdString();
+    }
+}
+
+// Every file comes in and is checked first; then all are replaced, each old one kept in
+// "backup/"; a failure while replacing puts every one back.
+TEST(ProgramUpdate, AllFilesOrNone)
+{
+    {
+        UpdateRig rig;
+        const DownloadResult done = rig.install();
+        ASSERT_TRUE(done.ok) << done.error.toStdString();
+        EXPECT_EQ(readAll(rig.program), rig.nextProgram);
+        EXPECT_EQ(readAll(rig.library), rig.nextLibrary);
+        EXPECT_EQ(readAll(rig.dir + "/backup/kelda"), "installed version");
+        EXPECT_EQ(readAll(rig.dir + "/backup/x_msggate_r.so"), "installed library");
+        EXPECT_TRUE(QFile::permissions(rig.program) & QFile::ExeOwner);
+        EXPECT_EQ(settings::installedVersion("x_msggate_r.so"), 3);
+        EXPECT_EQ(filesIn(rig.dir), (QStringList{"kelda", "x_msggate_r.so"}));
+    }
+    {
+        // The program's copy cannot go to "backup/" after the library was replaced.
+        UpdateRig rig;
+        ASSERT_TRUE(QDir().mkpath(rig.dir + "/backup/kelda/in-the-way"));
+        const DownloadResult r = rig.install();
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.error.contains("되돌렸습니다")) << r.error.toStdString();
+        EXPECT_TRUE(rig.untouched()) << filesIn(rig.dir).join(' ').toStdString();
+    }
 }

@@ -7,6 +7,7 @@
 #include "downloads/ui/frm_dsp_web.h"
 #include "downloads/ui/frm_update.h"
 #include "downloads/ui/transfer_view.h"
+#include "platform/single_instance.h"
 #include "qtest_main.h"
 #include "staff/session.h"
 #include "store/create_db.h"
@@ -18,6 +19,8 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QtTest>
@@ -220,15 +223,16 @@ private slots:
         test::pointAt(home_->path(), *server_, maker.publicKey);
         const QString name = TFrmDownload::utilityFileName();
         const QByteArray util("#!/bin/sh\necho util\n");
-        server_->serve("/upfile/" + name, util + "# changed\n");
-        server_->serve("/upfile/" + name + ".sig", maker.sign(util).toBase64());
+        maker.list(name, util, 2);
+        maker.publish(*server_);
+        server_->serve("/upfile/" + name, QByteArray(util).replace("util", "evil"));
         test::whenModal("FrmDownload", [&](QWidget* dlg) {
             QCOMPARE(dlg->windowTitle(), QStringLiteral("유틸리티 다운로드"));
             clickDownload(dlg);
             QCOMPARE(messages_->titles, QStringList{"Status Message"});
             QVERIFY2(messages_->texts.size() == 1 && messages_->texts.first().contains("서명"), qPrintable(messages_->texts.join('|')));
             QVERIFY(!QFile::exists(home_->file(name)));
-            maker.serveSigned(*server_, "/upfile/" + name, util);
+            maker.serveSigned(*server_, "/upfile/" + name, util, 2);
             clickDownload(dlg);
         });
         QVERIFY(openScreen("menuUtilDown", nullptr));
@@ -255,10 +259,11 @@ private slots:
         test::pointAt(home_->path(), *server_, maker.publicKey);
         const QString program = test::installProgram(home_->path());
         const QString dir = QFileInfo(program).absolutePath();
-        server_->serve("/update/kelda.inf", QString("[Update]\nVersion=%1\nMessage=\\r\\n+ 새 기능\\r\\n\nFiles=kelda\n").arg(version).toUtf8());
         const QByteArray next("next version");
-        server_->serve("/upfile/kelda", tampered ? QByteArray("evil version") : next);
-        server_->serve("/upfile/kelda.sig", maker.sign(next).toBase64());
+        maker.update = QString("[Update]\nVersion=%1\nMessage=\\r\\n+ 새 기능\\r\\n\nFiles=kelda\n").arg(version).toUtf8();
+        maker.serveSigned(*server_, "/upfile/kelda", next, version);
+        if (tampered)
+            server_->serve("/upfile/kelda", "evil version");
 
         bool dialogShown = false;
         if (version > 4) // nothing is offered otherwise
@@ -301,6 +306,37 @@ private slots:
             QCOMPARE(test::readAll(program), next);
             QCOMPARE(test::readAll(dir + "/backup/kelda"), QByteArray("installed version"));
         }
+    }
+
+    // After an update the new program is started and must come up: it finds the single-instance
+    // lock free although the old program has not ended yet. The stand-in program file reports
+    // whether it got the lock.
+    void restartedProgramComesUp()
+    {
+        QTemporaryDir runtime; // a lock folder of this test's own, apart from other runs
+        const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+        const auto restore = qScopeGuard([&] { qputenv("XDG_RUNTIME_DIR", oldRuntime); });
+        SingleInstance running(QStringLiteral("Kelda"));
+        QVERIFY(running.acquire());
+        QVERIFY(!SingleInstance(QStringLiteral("Kelda")).acquire());
+
+        const test::SigningKey maker;
+        test::pointAt(home_->path(), *server_, maker.publicKey);
+        const QString program = test::installProgram(home_->path());
+        const QByteArray probe = test::readAll(QStringLiteral(KELDA_FIXTURE_BIN_DIR "/instance-probe"));
+        QVERIFY(!probe.isEmpty());
+        maker.update = "[Update]\nVersion=5\nFiles=kelda\n";
+        maker.serveSigned(*server_, "/upfile/kelda", probe, 5);
+
+        QWidget owner;
+        QVERIFY(openScreen("autoUpdate", &owner, {{"program", program}, {"restart", true}, {"checkNetwork", false}}));
+        QTRY_VERIFY_WITH_TIMEOUT(owner.findChildren<UpdateCheck*>().isEmpty(), 60000);
+        QVERIFY2(messages_->texts.last().startsWith("업데이트가 끝났습니다."), qPrintable(messages_->texts.join('|')));
+        QCOMPARE(test::readAll(program), probe);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(home_->file("probe.txt")), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(test::readAll(home_->file("probe.txt")), QByteArray("acquired"), 5000);
+        QVERIFY(!LoggedIn);
     }
 
     void webPagePostsTheFormAndShowsTheAnswer()

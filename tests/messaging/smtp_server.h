@@ -16,11 +16,13 @@ inline const QString kPassword = QStringLiteral("s3cr3t-Pass!");
 
 class SmtpServer {
 public:
-    SmtpServer()
+    // options: further arguments of the server ("--hang-quit").
+    explicit SmtpServer(const QStringList& options = {})
     {
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process_.start(QStringLiteral("/usr/bin/python3"),
-                       {QStringLiteral(KELDA_FIXTURES_DIR "/smtp_server.py"), dir_.path(), kUser, kPassword});
+                       QStringList{QStringLiteral(KELDA_FIXTURES_DIR "/smtp_server.py"), dir_.path(), kUser, kPassword}
+                           + options);
         while (process_.state() != QProcess::NotRunning && !process_.canReadLine())
             process_.waitForReadyRead(1000);
         const QByteArray line = process_.readLine().trimmed();

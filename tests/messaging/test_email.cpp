@@ -6,6 +6,8 @@
 #include "smtp_server.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <memory>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -42,9 +44,10 @@ MailContent content()
     return c;
 }
 
+// The test server offers no TLS: the runs that are about delivery allow the plain login.
 SmtpAccount account(const SmtpServer& server)
 {
-    return {server.server(), kUser, kPassword};
+    return {server.server(), kUser, kPassword, true};
 }
 
 QStringList addresses(int count, const QString& stem = QStringLiteral("customer"))
@@ -223,7 +226,7 @@ TEST(EmailRun, WrongPasswordFailsEveryRecipientWithTheServerReply)
     SmtpServer server;
     ASSERT_GT(server.port(), 0);
     EmailRun run;
-    ASSERT_EQ(run.start(addresses(2), {server.server(), kUser, QStringLiteral("wrong")}, content()), QString());
+    ASSERT_EQ(run.start(addresses(2), {server.server(), kUser, QStringLiteral("wrong"), true}, content()), QString());
     runToEnd(run);
     ASSERT_EQ(run.failed().size(), 2);
     for (const QString& line : run.failed()) EXPECT_TRUE(line.contains(QStringLiteral("[535-"))) << line.toStdString();
@@ -241,4 +244,41 @@ TEST(EmailRun, StopEndsTheRunAndLeavesTheRestUnsent)
     EXPECT_EQ(run.waiting().size(), 10);
     EXPECT_LE(server.saved().size(), 20);
     for (const EmailSlot& slot : run.connections()) EXPECT_TRUE(slot.state.isEmpty());
+}
+
+// Without TLS the login is not given to the server at all unless the setting allows it; the run
+// ends at the first refusal with the reason, which names the setting.
+TEST(EmailRun, NoLoginToAServerWithoutTls)
+{
+    SmtpServer server;
+    ASSERT_GT(server.port(), 0);
+    EmailRun run;
+    SmtpAccount plain = account(server);
+    plain.allowPlainLogin = false;
+    ASSERT_EQ(run.start(addresses(3), plain, content()), QString());
+    runToEnd(run);
+    EXPECT_TRUE(run.delivered().isEmpty());
+    EXPECT_TRUE(server.saved().isEmpty());
+    EXPECT_EQ(server.stats()["auth_attempts"].toInt(), 0) << "the server never saw the login";
+    EXPECT_TRUE(run.notice().contains(QStringLiteral("[SMTP] AllowPlainLogin=1"))) << run.notice().toStdString();
+    ASSERT_EQ(run.failed().size(), 1);
+    EXPECT_TRUE(run.failed()[0].contains(QStringLiteral("AllowPlainLogin"))) << run.failed()[0].toStdString();
+    const QString log = run.log().join('\n');
+    EXPECT_FALSE(log.contains(QStringLiteral("> AUTH"))) << log.toStdString();
+}
+
+// A server that never answers QUIT holds nobody: the kit goes within a second once the run is
+// over, and the goodbye is left to a thread nobody waits for.
+TEST(EmailRun, GoingDoesNotWaitForAServerThatNeverAnswersQuit)
+{
+    SmtpServer server({QStringLiteral("--hang-quit")});
+    ASSERT_GT(server.port(), 0);
+    auto run = std::make_unique<EmailRun>();
+    ASSERT_EQ(run->start(addresses(2), account(server), content()), QString());
+    runToEnd(*run);
+    EXPECT_EQ(run->delivered().size(), 2);
+    QElapsedTimer clock;
+    clock.start();
+    run.reset();
+    EXPECT_LT(clock.elapsed(), 1000);
 }

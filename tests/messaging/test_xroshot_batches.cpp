@@ -199,3 +199,49 @@ TEST(XroshotRun, StopEndsTheRunBeforeTheNextBatch)
     QCoreApplication::processEvents();
     EXPECT_EQ(rig.standIn.calls("fn_x_submit_2").size(), 1);
 }
+
+// The SMS run and the voice run of one opening share the run and both number their batches from
+// 1. An answer to the first run that comes in while the second runs, after the second run's own
+// answer, is logged and dropped: it never counts against the second run's recipients. The
+// stand-in's callback thread holds the late answer back as a slow service would.
+TEST(XroshotRun, ALateResultOfTheLastRunDoesNotCountInTheNext)
+{
+    struct Case {
+        const char* what;
+        QByteArray firstRun;  // the scenario while the first run submits
+        QByteArray secondRun; // while the second one does
+        int success, failure;
+    };
+    const QList<Case> cases = {
+        {"failure of the first run, success of the second", "result.1=6,0,800\n", "result=0,60\n", 3, 0},
+        {"success of the first run, failure of the second", "result.1=0,60,800\n", "result=6,0\n", 0, 3},
+    };
+    for (const Case& c : cases) {
+        RunRig rig(c.firstRun);
+        rig.runAll(BuildBatches(rows(3), BatchMode::Sms), 0);
+        EXPECT_EQ(rig.run.successCount() + rig.run.failureCount(), 0) << c.what << ": the answer is still to come";
+
+        rig.standIn.setScenario(c.secondRun);
+        XroshotGateway::Batch voice;
+        voice.kind = XroshotGateway::Kind::Voice;
+        voice.text = QStringLiteral("음성 안내");
+        QSignalSpy finished(&rig.run, &XroshotRun::finished);
+        rig.run.start(BuildBatches(rows(3), BatchMode::Tts, VoiceNumber::Mobile), voice);
+        ASSERT_TRUE(finished.wait(10000)) << c.what;
+        // Both answers arrive: the second run's own at once, the first run's late one after it.
+        QSignalSpy logged(&rig.run, &XroshotRun::logged);
+        while (rig.run.log().filter(QStringLiteral("이전 발송의 결과")).isEmpty() && logged.wait(5000)) {}
+
+        EXPECT_EQ(rig.run.successCount(), c.success) << c.what;
+        EXPECT_EQ(rig.run.failureCount(), c.failure) << c.what;
+        EXPECT_EQ(rig.run.failedList().size(), c.failure ? 1 : 0) << c.what;
+        EXPECT_EQ(rig.run.log().filter(QStringLiteral("전송결과 : ")).size(), 1) << c.what;
+        EXPECT_EQ(rig.run.log().filter(QStringLiteral("이전 발송의 결과 : [1] ")).size(), 1)
+            << c.what << "\n" << rig.run.log().join('\n').toStdString();
+        const auto calls = rig.standIn.calls("fn_x_submit_2");
+        ASSERT_EQ(calls.size(), 2);
+        EXPECT_EQ(calls[0].number(0), 1);
+        EXPECT_EQ(calls[1].number(0), 2);
+        EXPECT_EQ(calls[1].number(7), 1) << "the voice run numbers its batches from 1 as well";
+    }
+}

@@ -11,6 +11,7 @@
 #include "widgets/screens.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -39,6 +40,24 @@ private:
         return r;
     }
 
+    // The test server offers no TLS; the shop allows the plain login for it.
+    static void allowPlainLogin()
+    {
+        IniFile(homeFile(QStringLiteral("Kelda.ini"))).writeString("SMTP", "AllowPlainLogin", "1");
+    }
+
+    // Fills the account and the sender as the shop owner types them.
+    static void typeAccount(QWidget* w, const test::SmtpServer& server)
+    {
+        child<QPushButton>(w, "btnRead")->click();
+        test::retype(w, "edtSmtp", server.server());
+        test::retype(w, "edtUserID", test::kUser);
+        test::retype(w, "edtPassword", test::kPassword);
+        test::retype(w, "EditHeader", QStringLiteral("켈다 상점"));
+        test::retype(w, "EditFrom", QStringLiteral("shop@example.com"));
+        test::retype(w, "EditSubject", QStringLiteral("가을 할인"));
+    }
+
 private slots:
     void init()
     {
@@ -57,6 +76,7 @@ private slots:
 
     void sendsToTheValidAddressesAndKeepsTheAccount()
     {
+        allowPlainLogin();
         test::SmtpServer server;
         QVERIFY(server.port() > 0);
         analysis::HandRecipients({customer(QStringLiteral("김철수"), QStringLiteral("kim@example.com")),
@@ -123,6 +143,76 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(!file.readAll().contains(test::kPassword.toUtf8()));
         QVERIFY(analysis::HandedRecipients().isEmpty());
+    }
+
+    // By default the password goes only over TLS: a server without it is refused with a message
+    // that names the setting, and never sees the login.
+    void noPlainLoginUnlessAllowed()
+    {
+        test::SmtpServer server;
+        QVERIFY(server.port() > 0);
+        analysis::HandRecipients({customer(QStringLiteral("김철수"), QStringLiteral("kim@example.com")),
+                                  customer(QStringLiteral("이영희"), QStringLiteral("lee@example.com"))});
+        whenModal("FrmEmail", [&](QWidget* w) {
+            typeAccount(w, server);
+            child<QPushButton>(w, "btnSend")->click();
+            QTRY_VERIFY_WITH_TIMEOUT(messages_->texts.contains(QStringLiteral("메일을 모두 발송 하였습니다.!")), 60000);
+            QCOMPARE(messages_->texts.size(), 2);
+            QCOMPARE(messages_->kinds.first(), ui::MessageKind::Error);
+            QVERIFY2(messages_->texts.first().contains(QStringLiteral("[SMTP] AllowPlainLogin=1")),
+                     qPrintable(messages_->texts.first()));
+            QVERIFY(child<QPushButton>(w, "btnSend")->isEnabled());
+            QCOMPARE(child<QPlainTextEdit>(w, "Memo1")->toPlainText(), QString());
+            child<QPushButton>(w, "Button1")->click();
+        });
+        QVERIFY(ui::openScreen(QStringLiteral("analysisEmail"), nullptr));
+        QCOMPARE(server.stats()["auth_attempts"].toInt(), 0);
+        QVERIFY(server.saved().isEmpty());
+    }
+
+    // A run the kit refuses to start (an attachment that cannot be read) shows why first, then
+    // ends as every run ends.
+    void aRunThatCannotStartSaysWhyFirst()
+    {
+        allowPlainLogin();
+        test::SmtpServer server;
+        QVERIFY(server.port() > 0);
+        analysis::HandRecipients({customer(QStringLiteral("김철수"), QStringLiteral("kim@example.com"))});
+        whenModal("FrmEmail", [&](QWidget* w) {
+            typeAccount(w, server);
+            child<QPlainTextEdit>(w, "Memo6")->setPlainText(home_->file("없는파일.pdf"));
+            child<QPushButton>(w, "btnSend")->click();
+            QCOMPARE(messages_->texts.size(), 2);
+            QCOMPARE(messages_->kinds.first(), ui::MessageKind::Error);
+            QVERIFY2(messages_->texts.first().contains(QStringLiteral("없는파일.pdf")), qPrintable(messages_->texts.join('|')));
+            QCOMPARE(messages_->texts.last(), QStringLiteral("메일을 모두 발송 하였습니다.!"));
+            QVERIFY(child<QPushButton>(w, "btnSend")->isEnabled());
+            child<QPushButton>(w, "Button1")->click();
+        });
+        QVERIFY(ui::openScreen(QStringLiteral("analysisEmail"), nullptr));
+        QCOMPARE(server.stats()["sessions"].toInt(), 0);
+    }
+
+    // A server that never answers the goodbye does not hold the window: "닫기" after a run
+    // returns within a second.
+    void closingDoesNotWaitForTheServersGoodbye()
+    {
+        allowPlainLogin();
+        test::SmtpServer server({QStringLiteral("--hang-quit")});
+        QVERIFY(server.port() > 0);
+        analysis::HandRecipients({customer(QStringLiteral("김철수"), QStringLiteral("kim@example.com")),
+                                  customer(QStringLiteral("이영희"), QStringLiteral("lee@example.com"))});
+        QElapsedTimer closing;
+        whenModal("FrmEmail", [&](QWidget* w) {
+            typeAccount(w, server);
+            child<QPushButton>(w, "btnSend")->click();
+            QTRY_COMPARE_WITH_TIMEOUT(messages_->texts, QStringList{QStringLiteral("메일을 모두 발송 하였습니다.!")}, 60000);
+            closing.start();
+            child<QPushButton>(w, "Button1")->click();
+        });
+        QVERIFY(ui::openScreen(QStringLiteral("analysisEmail"), nullptr));
+        QVERIFY2(closing.elapsed() < 1000, qPrintable(QString::number(closing.elapsed())));
+        QCOMPARE(server.saved().size(), 2);
     }
 };
 

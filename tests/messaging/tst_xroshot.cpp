@@ -465,8 +465,10 @@ private slots:
         test::SigningKey key;
         test::pointAt(programHome(), server, key.publicKey);
         QByteArray library = test::readAll(QStringLiteral(KELDA_XROSHOT_STANDIN));
-        server.serve(messaging::GatewayServerPath(), library + "tampered");
-        server.serve(messaging::GatewayServerPath() + ".sig", key.sign(library).toBase64());
+        key.list(messaging::GatewayFileName(), library);
+        key.publish(server);
+        library[library.size() / 2] = char(library[library.size() / 2] ^ 0x20);
+        server.serve(messaging::GatewayServerPath(), library);
 
         whenModal("FrmDllDownLoad", [&](QWidget* w) { child<QPushButton>(w, "btnOk")->click(); });
         whenModal("FrmXroshot", [&](QWidget* w) {

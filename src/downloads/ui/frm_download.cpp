@@ -141,11 +141,11 @@ QString TFrmDownload::utilityFileName()
 
 downloads::TransferJob::Work TFrmDownload::transfer() const
 {
-    // The utility is a program: only the maker's signed file is saved.
-    const QString url = downloads::ServerUrl(QStringLiteral("/upfile/") + utilityFileName());
-    const QString target = homeFile(utilityFileName());
-    return [url, target](const downloads::TransferEvents& events, const std::atomic_bool* stop) {
-        return downloads::DownloadSignedFile(url, target, events, stop);
+    // The utility is a program: only the file of the maker's signed list is saved.
+    const QString name = utilityFileName();
+    const QString target = homeFile(name);
+    return [name, target](const downloads::TransferEvents& events, const std::atomic_bool* stop) {
+        return downloads::DownloadMakersFile(name, target, events, stop);
     };
 }
 

@@ -106,8 +106,8 @@ void TFrmDspWeb::load(const Request& request, bool addToHistory)
     auto body = std::make_shared<QByteArray>();
     job_ = new downloads::TransferJob([request, body](const downloads::TransferEvents& e, const std::atomic_bool* halt) {
         if (request.post)
-            return downloads::PostForm(request.url, request.form, request.header, *body, e, halt);
-        return downloads::FetchBytes(request.url, *body, e, halt);
+            return downloads::PostForm(request.url, request.form, request.header, downloads::kPageLimit, *body, e, halt);
+        return downloads::FetchBytes(request.url, downloads::kPageLimit, *body, e, halt);
     });
     connect(job_, &downloads::TransferJob::status, status_, &QLabel::setText);
     downloads::TransferJob* job = job_;

@@ -1,6 +1,7 @@
 #include "downloads/ui/frm_update.h"
 
 #include "platform/network.h"
+#include "platform/single_instance.h"
 #include "staff/session.h"
 #include "widgets/messages.h"
 
@@ -29,29 +30,9 @@ void TFrmUpdate::showEvent(QShowEvent* event)
 
 downloads::TransferJob::Work TFrmUpdate::transfer() const
 {
-    const QString programPath = programPath_;
-    const QFileInfo program(programPath);
-    // The information file may list the program under its name on the server; without a list
-    // the program file itself is fetched.
-    const QStringList files = info_.files.isEmpty() ? QStringList{program.fileName()} : info_.files;
-    QList<std::pair<QString, QString>> others; // url, target
-    for (const QString& file : files)
-        if (file != program.fileName())
-            others.append({downloads::ServerUrl(QStringLiteral("/upfile/") + file), program.absoluteDir().filePath(file)});
-    const bool withProgram = files.contains(program.fileName());
-    return [programPath, others, withProgram, name = program.fileName()](const downloads::TransferEvents& events,
-                                                                          const std::atomic_bool* stop) {
-        downloads::DownloadResult r;
-        r.ok = true;
-        for (const auto& [url, target] : others) {
-            r = downloads::DownloadSignedFile(url, target, events, stop);
-            if (!r.ok)
-                return r;
-        }
-        // The program last: it is replaced only when everything else is in place.
-        if (withProgram)
-            r = downloads::InstallProgramFile(programPath, name, events, stop);
-        return r;
+    return [programPath = programPath_, info = info_](const downloads::TransferEvents& events,
+                                                      const std::atomic_bool* stop) {
+        return downloads::InstallUpdate(programPath, info, events, stop);
     };
 }
 
@@ -114,7 +95,10 @@ void UpdateCheck::checked(bool network, const std::optional<downloads::UpdateInf
         updated = dialog.exec() == QDialog::Accepted;
     }
     if (updated && restart_ && owner_) {
-        QProcess::startDetached(programPath_, {}, QFileInfo(programPath_).absolutePath());
+        // The new program must find the single-instance lock free, or it ends at once.
+        SingleInstance::releaseHeld();
+        if (!QProcess::startDetached(programPath_, {}, QFileInfo(programPath_).absolutePath()))
+            ShowError(owner_, QStringLiteral("새 프로그램을 시작할 수 없습니다. 프로그램을 다시 실행하세요."));
         LoggedIn = false; // the new program starts on its own; no backup reminder now
         owner_->window()->close();
     }

@@ -48,11 +48,12 @@ void TFrmDllDownLoad::addCompanion(const QString& serverPath, const QString& loc
 
 QString TFrmDllDownLoad::fetch(const QString& serverPath, const QString& localFile)
 {
-    const QString url = downloads::ServerUrl(serverPath);
-    // Only a plain file name: the file lands in the program home and nowhere else.
+    // The maker's list names the file as the server does; only a plain file name: the file
+    // lands in the program home and nowhere else.
+    const QString name = QFileInfo(serverPath).fileName();
     const QString target = homeFile(QFileInfo(localFile).fileName());
-    downloads::TransferJob job([url, target](const downloads::TransferEvents& events, const std::atomic_bool* stop) {
-        return downloads::DownloadSignedFile(url, target, events, stop);
+    downloads::TransferJob job([name, target](const downloads::TransferEvents& events, const std::atomic_bool* stop) {
+        return downloads::DownloadMakersFile(name, target, events, stop);
     });
     job_ = &job;
     connect(&job, &downloads::TransferJob::begun, this, [this](qint64 expected) {
@@ -66,7 +67,7 @@ QString TFrmDllDownLoad::fetch(const QString& serverPath, const QString& localFi
     if (result.ok)
         return {};
     if (result.refused)
-        return QStringLiteral("받은 파일 [%1]의 서명이 맞지 않아 저장하지 않았습니다.\r%2")
+        return QStringLiteral("파일 [%1]을(를) 저장하지 않았습니다.\r%2")
             .arg(QFileInfo(localFile).fileName(), result.error);
     return QStringLiteral("파일 [%1]을 받을 수 없습니다.\r%2").arg(QFileInfo(localFile).fileName(), result.error);
 }

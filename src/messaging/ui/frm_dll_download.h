@@ -1,8 +1,9 @@
 #pragma once
 // "DLL 다운받기": fetches a missing service library (and its companion files) from the maker's
-// server into the program home. Each file is signed by the maker ("<file>.sig" beside it on
-// the server) and replaces its namesake only when the signature checks out with the
-// installation's key; a file that fails is discarded with a message. The dialog closes with OK
+// server into the program home. Each file must be listed under its name in the maker's signed
+// list of files and match its entry there (size, SHA-256, a version not lower than the one
+// installed); only then does it replace its namesake, and a file that fails is discarded with a
+// message. The dialog closes with OK
 // after "DLL 전송받기" has run, whatever came of it: the opener then tries its library again.
 //
 // The transfer runs on a worker thread; the progress bar moves and the window answers meanwhile.

@@ -3,6 +3,7 @@
 #include "analysis/recipients.h"
 #include "platform/ini_file.h"
 #include "platform/program_home.h"
+#include "store/settings.h"
 #include "text/text_utils.h"
 #include "widgets/dialog_keys.h"
 #include "widgets/field_binder.h"
@@ -229,9 +230,16 @@ void TFrmEmail::btnSendClick()
     content.html = contentType_->currentText() == QLatin1String("HTML");
     for (const QString& line : files_->toPlainText().split('\n'))
         if (!line.trimmed().isEmpty()) content.attachments << line.trimmed();
-    const QString refusal = run_.start(recipients, {smtp_->text(), userId_->text(), password_->text()}, content);
+    const QString refusal = run_.start(
+        recipients, {smtp_->text(), userId_->text(), password_->text(), settings::smtpAllowPlainLogin()}, content);
     if (!refusal.isEmpty()) {
-        ShowMessage(this, refusal);
+        if (!run_.startFailed()) {
+            ShowMessage(this, refusal);
+            return;
+        }
+        // The kit would not start: its reason first, then the run ends as at its end.
+        ShowError(this, refusal);
+        runFinished();
         return;
     }
     send_->setEnabled(false);
@@ -271,6 +279,7 @@ void TFrmEmail::runFinished()
 {
     send_->setEnabled(true);
     showLists();
+    if (!run_.notice().isEmpty()) ShowError(this, run_.notice());
     ShowMessage(this, QStringLiteral("메일을 모두 발송 하였습니다.!"));
 }
 
