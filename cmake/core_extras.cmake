@@ -11,15 +11,6 @@ add_custom_command(
   VERBATIM)
 target_sources(kelda_core PRIVATE ${KELDA_LUNAR_TABLE_CPP})
 
-# The calendar tests run the kelda-calendar tool; build it with them. Both targets are defined
-# later in the configure run, hence the deferred call.
-function(kelda_calendar_test_needs_tool)
-  if(TARGET test_calendar AND TARGET kelda-calendar)
-    add_dependencies(test_calendar kelda-calendar)
-  endif()
-endfunction()
-cmake_language(DEFER CALL kelda_calendar_test_needs_tool)
-
 # The rule table of the days off, kept as data and built into the program.
 qt_add_resources(kelda_core "kelda_calendar_rules" PREFIX "/calendar"
   BASE ${CMAKE_CURRENT_SOURCE_DIR}/src/calendar/resources
