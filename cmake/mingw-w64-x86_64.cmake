@@ -38,7 +38,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # Tests and tools built here run under Wine.
-find_program(KELDA_WINE wine64)
+# (Debian's wine64 package keeps its loader in /usr/lib/wine; the "wine" package
+# adds the command on PATH.)
+find_program(KELDA_WINE NAMES wine64 wine PATHS /usr/lib/wine)
 if(KELDA_WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR "${KELDA_WINE}")
 endif()
