@@ -2,12 +2,13 @@
 #   make run    install what is needed, build, start the program
 #   make test   install what is needed, build with sanitizers, run every test
 #   make bench  install what is needed, build optimised, run the benchmarks
+#   make windows-sdk  build the libraries for the Windows build (once; hours for Qt)
 
 JOBS      ?= $(shell nproc)
 KELDA_HOME ?= $(HOME)/Kelda
 CMAKE_GEN := -G Ninja
 
-.PHONY: all deps build run test bench clean
+.PHONY: all deps build run test bench clean windows-sdk
 
 all: build
 
@@ -37,6 +38,9 @@ bench: deps
 	cmake --build build-bench -j $(JOBS)
 	@set -e; for b in build-bench/bench/bench_*; do \
 	  [ -x "$$b" ] || continue; echo "== $$b"; QT_QPA_PLATFORM=offscreen "$$b" --benchmark_counters_tabular=true; done
+
+windows-sdk:
+	JOBS=$(JOBS) bash scripts/windows-sdk
 
 clean:
 	rm -rf build build-test build-bench
