@@ -13,6 +13,9 @@
 #include <zint.h>
 #include <zip.h>
 #include <zlib.h>
+#ifdef SDK_CHECK_LIBPQ
+#include <libpq-fe.h>
+#endif
 
 TEST(WindowsSdk, SodiumSecretboxRoundTrips) {
   ASSERT_GE(sodium_init(), 0);
@@ -92,3 +95,16 @@ TEST(WindowsSdk, PosixThreads) {
   t.join();
   EXPECT_EQ(x, 1);
 }
+
+#ifdef SDK_CHECK_LIBPQ
+TEST(WindowsSdk, LibpqReportsARefusedConnection) {
+  EXPECT_GE(PQlibVersion(), 150000);
+  // Port 1 on the loopback: nothing listens, so the library must get as far as the
+  // socket and come back with a message (Winsock started, error text formatted).
+  PGconn* c = PQconnectdb("host=127.0.0.1 port=1 dbname=x user=x connect_timeout=5");
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(PQstatus(c), CONNECTION_BAD);
+  EXPECT_NE(std::string(PQerrorMessage(c)).find("127.0.0.1"), std::string::npos) << PQerrorMessage(c);
+  PQfinish(c);
+}
+#endif
