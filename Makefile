@@ -4,12 +4,13 @@
 #   make bench  install what is needed, build optimised, run the benchmarks
 #   make package       the Debian package kelda_<version>_amd64.deb in build-package/
 #   make test-package  the package checked with lintian, installed, started, removed
+#   make windows-sdk   build the libraries for the Windows build (once; hours for Qt)
 
 JOBS      ?= $(shell nproc)
 KELDA_HOME ?= $(HOME)/Kelda
 CMAKE_GEN := -G Ninja
 
-.PHONY: all deps build run test bench package test-package clean
+.PHONY: all deps build run test bench package test-package windows-sdk clean
 
 all: build
 
@@ -48,6 +49,9 @@ package:
 
 test-package: package
 	bash scripts/test-package build-package
+
+windows-sdk:
+	JOBS=$(JOBS) bash scripts/windows-sdk
 
 clean:
 	rm -rf build build-test build-bench build-package
