@@ -164,14 +164,16 @@ private slots:
         QCOMPARE(store::scalar(db(), QStringLiteral("SELECT BackupDate FROM Setup")).toString(), QStringLiteral("2031-05-06"));
     }
 
-    // An automatic backup that makes no archive (the backup folder cannot be made) says so and
-    // leaves the date of the last backup, so that the reminder comes again.
+    // An automatic backup that makes no archive (the backup folder cannot be made: a file of
+    // its name stands in the program home, where a folder elsewhere would give way to) says so
+    // and leaves the date of the last backup, so that the reminder comes again.
     void autoBackupThatFailsKeepsTheLastBackupDate()
     {
-        QFile blocker(f_->home().file(QStringLiteral("blocker")));
+        const QString folder = maintenance::BackupFolder({});
+        QFile blocker(folder);
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
-        setBackupPath(f_->home().file(QStringLiteral("blocker/backups")));
+        setBackupPath(folder);
         f_->dm().DbSetUp->edit();
         f_->dm().DbSetUp->setValue(QStringLiteral("BackupDate"), QStringLiteral("2031-04-01"));
         f_->dm().DbSetUp->post();
