@@ -46,7 +46,7 @@ add_custom_command(OUTPUT ${changelog_gz}
                    DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/packaging/changelog VERBATIM)
 list(APPEND KELDA_COMPRESSED ${changelog_gz})
 add_custom_target(kelda_packaging_files ALL DEPENDS ${KELDA_COMPRESSED})
-install(FILES ${changelog_gz} ${KELDA_PACKAGING_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${changelog_gz} ${KELDA_PACKAGING_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/kelda)
 
 # --- the Debian package ---------------------------------------------------------
 set(CPACK_GENERATOR DEB)
