@@ -28,14 +28,17 @@ const QVariant kNotSet = QVariant(QMetaType::fromType<double>());
 
 struct Stamp {
     QString date, month, week, time;
+    QString today; // the day the operation is made, which may differ from its date
 };
 
 Stamp stampFor(const QString& date)
 {
-    const std::optional<QDate> d = ParseDateText(date);
-    if (!d || date.size() != 10)
+    // Reports compare the stored dates as text, so only the form yyyy-MM-dd goes in.
+    const QDate d = QDate::fromString(date, Qt::ISODate);
+    if (!d.isValid() || date.size() != 10)
         throw StoreError(QStringLiteral("거래일이 날짜가 아닙니다: %1").arg(date));
-    return {date, date.left(7), WeekdayName(*d), Now().time().toString(QStringLiteral("hh:mm"))};
+    const QDateTime now = Now();
+    return {date, date.left(7), WeekdayName(d), now.time().toString(QStringLiteral("hh:mm")), DateText(now.date())};
 }
 
 struct Customer {
@@ -49,10 +52,11 @@ Customer customerByNumber(const QSqlDatabase& db, const QString& gono)
 {
     if (gono.isEmpty())
         throw StoreError(QStringLiteral("선택된 고객이 없습니다."));
-    QSqlQuery q = store::exec(db, QStringLiteral("SELECT Num, gLevel FROM Gomast WHERE Gono = ? ORDER BY Num LIMIT 1"), {gono});
-    if (!q.next())
+    const QSqlRecord row =
+        store::fetchFirst(db, QStringLiteral("SELECT Num, gLevel FROM Gomast WHERE Gono = ? ORDER BY Num LIMIT 1"), {gono});
+    if (row.isEmpty())
         throw StoreError(QStringLiteral("고객번호 %1인 고객이 없습니다.").arg(gono));
-    return {q.value(0).toLongLong(), gono, q.value(1).toString()};
+    return {row.value(0).toLongLong(), gono, row.value(1).toString()};
 }
 
 void refuseTooLarge(std::initializer_list<double> amounts)
@@ -99,11 +103,12 @@ void insertPay(store::StatementBatch& writes, const QString& kind, const Custome
 }
 
 // Totals move by the stored values, and the visit counts by today's date.
-void updateCustomer(store::StatementBatch& writes, const Customer& customer, double outpay, double bonus, double mipay)
+void updateCustomer(store::StatementBatch& writes, const Customer& customer, const Stamp& s, double outpay, double bonus,
+                    double mipay)
 {
     // One statement reads and writes the row, so another counter's sale to the same customer
     // in the same moment adds to these totals instead of overwriting them.
-    const QString today = DateText(Today());
+    const QString& today = s.today;
     writes.add(QStringLiteral("UPDATE Gomast SET Outpay = COALESCE(Outpay, 0) + ?, "
                                "BonusJanPay = COALESCE(BonusJanPay, 0) + ?, MiPay = COALESCE(MiPay, 0) + ?, "
                                "Incount = COALESCE(Incount, 0) + CASE WHEN COALESCE(LastDate, '') < ? THEN 1 ELSE 0 END, "
@@ -131,10 +136,16 @@ void insertLine(store::StatementBatch& writes, const QString& kind, const Custom
                 binds);
 }
 
+// The cursors that show what a transaction changes.
+QList<TableCursor*> shownCursors(TDm& dm)
+{
+    return {dm.DbGomast, dm.DbPay, dm.DbSangpum, dm.DbSalesCode, dm.DbSales};
+}
+
 // Everything the cursors show may have changed.
 void refreshAfterCommit(TDm& dm)
 {
-    TableCursor::refreshAll({dm.DbGomast, dm.DbPay, dm.DbSangpum, dm.DbSalesCode, dm.DbSales});
+    TableCursor::refreshAll(shownCursors(dm));
 }
 
 CommittedTransaction commitSaleOrReturn(TDm& dm, const Sale& sale, bool isReturn)
@@ -147,6 +158,7 @@ CommittedTransaction commitSaleOrReturn(TDm& dm, const Sale& sale, bool isReturn
     const QString kind = isReturn ? kReturn : kSale;
 
     CommittedTransaction done;
+    TableCursor::PendingRefresh shown;
     store::inTransaction(db, [&] {
         const Customer customer = customerByNumber(db, sale.gono);
         const PointRates rates = SelectPointRates(customer.level);
@@ -160,7 +172,7 @@ CommittedTransaction commitSaleOrReturn(TDm& dm, const Sale& sale, bool isReturn
                   {sign * f.cost, sign * f.total, sign * f.discount, sign * f.cash, sign * f.card, sign * f.receivable,
                    used, bonus, sign * (f.total - f.discount - f.cost)},
                   bigo, f.cardCompany);
-        updateCustomer(writes, customer, sign * f.total, bonus - used, sign * f.receivable);
+        updateCustomer(writes, customer, s, sign * f.total, bonus - used, sign * f.receivable);
         for (const SaleLine& l : sale.lines) {
             const qlonglong su = wholeQuantity(l.su);
             insertLine(writes, kind, customer, code, s,
@@ -170,9 +182,11 @@ CommittedTransaction commitSaleOrReturn(TDm& dm, const Sale& sale, bool isReturn
         }
         writes.run();
         done = {code, customer.gono, sale.date, kind, f.total, bonus - used};
+        // Read under the lock the transaction holds, shown once it is committed.
+        shown = TableCursor::readForRefresh(shownCursors(dm));
     });
 
-    refreshAfterCommit(dm);
+    TableCursor::applyRefresh(shown);
     return done;
 }
 
@@ -212,12 +226,13 @@ QString NextSalesCode(const QString& date)
         // row's lock, so no two transactions get the same one.
         store::lockName(db, QStringLiteral("SalesCode ") + date);
         const QVariant num =
-            store::scalar(db, QStringLiteral("SELECT Num FROM SalesCode WHERE GDate = ? ORDER BY Num LIMIT 1"), {date});
+            store::fetchFirst(db, QStringLiteral("SELECT Num FROM SalesCode WHERE GDate = ? ORDER BY Num LIMIT 1"), {date})
+                .value(0);
         if (num.isValid()) {
-            store::exec(db, QStringLiteral("UPDATE SalesCode SET Cnt = COALESCE(Cnt, 0) + 1 WHERE Num = ?"), {num});
-            n = store::scalar(db, QStringLiteral("SELECT Cnt FROM SalesCode WHERE Num = ?"), {num}).toLongLong();
+            store::execWrite(db, QStringLiteral("UPDATE SalesCode SET Cnt = COALESCE(Cnt, 0) + 1 WHERE Num = ?"), {num});
+            n = store::fetchFirst(db, QStringLiteral("SELECT Cnt FROM SalesCode WHERE Num = ?"), {num}).value(0).toLongLong();
         } else {
-            store::exec(db, QStringLiteral("INSERT INTO SalesCode (GDate, Cnt) VALUES (?, 1)"), {date});
+            store::execWrite(db, QStringLiteral("INSERT INTO SalesCode (GDate, Cnt) VALUES (?, 1)"), {date});
             n = 1;
         }
     });
@@ -259,11 +274,12 @@ bool LineTooLarge(const SaleLine& l)
 QList<SaleLine> ReadCart(const QSqlDatabase& db)
 {
     QList<SaleLine> lines;
-    QSqlQuery q = store::exec(db, QStringLiteral("SELECT SangCode, BarCode, SangName, InPay, Danga, Su, DcPay, SumPay "
-                                                 "FROM SalesTmp ORDER BY Num"));
-    while (q.next())
-        lines.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toDouble(),
-                      q.value(4).toDouble(), q.value(5).toDouble(), q.value(6).toDouble(), q.value(7).toDouble()});
+    const store::Rows cart = store::fetchAll(
+        db, QStringLiteral("SELECT SangCode, BarCode, SangName, InPay, Danga, Su, DcPay, SumPay FROM SalesTmp ORDER BY Num"),
+        {});
+    for (const QVariantList& r : cart.values)
+        lines.append({r[0].toString(), r[1].toString(), r[2].toString(), r[3].toDouble(), r[4].toDouble(), r[5].toDouble(),
+                      r[6].toDouble(), r[7].toDouble()});
     return lines;
 }
 
@@ -285,6 +301,7 @@ CommittedTransaction CommitReceivablePayment(TDm& dm, const ReceivablePayment& p
     const double paid = p.cash + p.card + p.points;
 
     CommittedTransaction done;
+    TableCursor::PendingRefresh shown;
     store::inTransaction(db, [&] {
         const Customer customer = customerByNumber(db, p.gono);
         const PointRates rates = SelectPointRates(customer.level);
@@ -293,13 +310,14 @@ CommittedTransaction CommitReceivablePayment(TDm& dm, const ReceivablePayment& p
         store::StatementBatch writes(db);
         insertPay(writes, kPayment, customer, code, s, {kNotSet, 0.0, 0.0, p.cash, p.card, -paid, p.points, bonus, 0.0},
                   p.remark.isNull() ? QString("") : p.remark, p.cardCompany);
-        updateCustomer(writes, customer, 0.0, bonus, -paid);
+        updateCustomer(writes, customer, s, 0.0, bonus, -paid);
         writes.run();
         // Points: the stored BonusPoint less the stored UsePoint, as for the other kinds.
         done = {code, customer.gono, p.date, kPayment, p.cash + p.card, bonus - p.points};
+        shown = TableCursor::readForRefresh(shownCursors(dm));
     });
 
-    refreshAfterCommit(dm);
+    TableCursor::applyRefresh(shown);
     return done;
 }
 
@@ -310,6 +328,7 @@ CommittedTransaction CommitGift(TDm& dm, const Gift& gift)
     const Stamp s = stampFor(gift.date);
 
     CommittedTransaction done;
+    TableCursor::PendingRefresh shown;
     store::inTransaction(db, [&] {
         const Customer customer = customerByNumber(db, gift.gono);
         const QString code = NextSalesCode(gift.date);
@@ -319,16 +338,17 @@ CommittedTransaction CommitGift(TDm& dm, const Gift& gift)
         store::StatementBatch writes(db);
         insertPay(writes, kGift, customer, code, s, {kNotSet, 0.0, 0.0, 0.0, 0.0, 0.0, gift.points, 0.0, 0.0}, bigo,
                   QString());
-        updateCustomer(writes, customer, 0.0, -gift.points, 0.0);
+        updateCustomer(writes, customer, s, 0.0, -gift.points, 0.0);
         // A gift line holds the gift's code, name and its points as the amount.
         for (const GiftLine& l : gift.lines)
             insertLine(writes, kGift, customer, code, s,
                        {l.saunCode, QVariant(QMetaType::fromType<QString>()), l.saunName, 0.0, 0.0, 0, 0.0, l.points});
         writes.run();
         done = {code, customer.gono, gift.date, kGift, 0.0, 0.0 - gift.points};
+        shown = TableCursor::readForRefresh(shownCursors(dm));
     });
 
-    refreshAfterCommit(dm);
+    TableCursor::applyRefresh(shown);
     return done;
 }
 

@@ -348,7 +348,7 @@ QList<int> StatementBatch::run()
         return changed;
 #endif
     for (const auto& [sql, binds] : statements)
-        changed.append(exec(db_, sql, binds).numRowsAffected());
+        changed.append(execWrite(db_, sql, binds));
     return changed;
 }
 

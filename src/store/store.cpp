@@ -401,6 +401,17 @@ Rows fetchAll(const QSqlDatabase& db, const QString& sql, const QVariantList& bi
     }
     return rows;
 }
+
+int execWrite(const QSqlDatabase& db, const QString& sql, const QVariantList& binds)
+{
+    sqlite3* handle = sqliteHandle(db);
+    if (!handle)
+        return exec(db, sql, binds).numRowsAffected();
+    const Prepared& p = boundStatement(handle, db, sql, binds);
+    while (stepRow(handle, p.stmt)) {
+    }
+    return sqlite3_changes(handle);
+}
 #else
 QSqlRecord fetchFirst(const QSqlDatabase& db, const QString& sql, const QVariantList& binds)
 {
@@ -412,6 +423,11 @@ Rows fetchAll(const QSqlDatabase& db, const QString& sql, const QVariantList& bi
 {
     QSqlQuery q = exec(db, sql, binds);
     return allRows(q);
+}
+
+int execWrite(const QSqlDatabase& db, const QString& sql, const QVariantList& binds)
+{
+    return exec(db, sql, binds).numRowsAffected();
 }
 #endif
 

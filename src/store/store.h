@@ -84,6 +84,9 @@ struct Rows {
     QList<QVariantList> values;
 };
 Rows fetchAll(const QSqlDatabase& db, const QString& sql, const QVariantList& binds);
+// A statement that returns no rows and runs again and again (the writes of a sale): the number
+// of rows it changed. On SQLite it runs on a statement kept the same way as fetchFirst's.
+int execWrite(const QSqlDatabase& db, const QString& sql, const QVariantList& binds);
 // Throws StoreError with the query's error text when ok is false.
 void check(const QSqlQuery& query, bool ok);
 

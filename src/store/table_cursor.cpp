@@ -69,6 +69,7 @@ void TableCursor::setIndexName(const QString& indexName)
             throw StoreError(QStringLiteral("%1에 %2 색인이 없습니다.").arg(table_->fileName, indexName));
     }
     indexName_ = indexName;
+    keySql_.clear();
     if (isOpen()) {
         const QVariant key = currentKey_;
         invalidateRows();
@@ -85,6 +86,7 @@ void TableCursor::setMasterLink(TableCursor* master, const QString& masterField,
     master_ = master;
     masterField_ = masterField;
     detailField_ = detailField;
+    keySql_.clear();
     if (master_)
         connect(master_, &TableCursor::currentChanged, this, &TableCursor::onMasterChanged);
 }
@@ -183,7 +185,15 @@ QSqlRecord TableCursor::fetchOne(const QString& extraWhere, const QVariantList& 
 std::pair<QString, QVariantList> TableCursor::keyStatement(const QVariant& key) const
 {
     const FieldDef& f = *table_->field(table_->rowKey());
-    return oneRowStatement(QStringLiteral("%1 = ?").arg(quoted(f.name)), {store::storedValue(f, key)});
+    // Every refresh reads by key: the text is made once (again if the master went away).
+    const bool linked = !master_.isNull();
+    auto statement = keySql_.isEmpty() || keySqlLinked_ != linked
+        ? oneRowStatement(QStringLiteral("%1 = ?").arg(quoted(f.name)), {})
+        : std::pair{keySql_, whereBinds()};
+    keySql_ = statement.first;
+    keySqlLinked_ = linked;
+    statement.second.append(store::storedValue(f, key));
+    return statement;
 }
 
 void TableCursor::setCurrent(const QSqlRecord& rec)
@@ -747,37 +757,49 @@ void TableCursor::refresh()
 
 namespace kelda {
 
-void TableCursor::refreshAll(const QList<TableCursor*>& cursors)
+TableCursor::PendingRefresh TableCursor::readForRefresh(const QList<TableCursor*>& cursors)
 {
-    // The rows the cursors stand on, read in one go; a cursor on no row, or on another
-    // connection than the first, refreshes on its own.
-    QList<TableCursor*> reading;
+    // The rows the cursors stand on, read in one go; a cursor on no row, being edited, or on
+    // another connection than the first, refreshes on its own when the rows are shown.
+    PendingRefresh p;
+    p.cursors = cursors;
     QList<std::pair<QString, QVariantList>> statements;
-    QList<QVariant> linkedTo;
     for (TableCursor* c : cursors) {
-        if (!c->isOpen())
+        if (!c->isOpen() || c->state_ != State::Browse)
             continue;
         c->prepareRefresh();
         if (!c->currentKey_.isValid()
-            || (!reading.isEmpty() && c->db_.connectionName() != reading.first()->db_.connectionName()))
+            || (!p.reading.isEmpty() && c->db_.connectionName() != p.reading.first()->db_.connectionName()))
             continue;
-        reading.append(c);
+        p.reading.append(c);
         statements.append(c->keyStatement(c->currentKey_));
-        linkedTo.append(c->masterValue_);
+        p.linkedTo.append(c->masterValue_);
     }
-    const QList<QSqlRecord> rows =
-        reading.isEmpty() ? QList<QSqlRecord>() : store::fetchFirstOfEach(reading.first()->db_, statements);
-    for (TableCursor* c : cursors) {
-        const qsizetype i = reading.indexOf(c);
+    if (!p.reading.isEmpty())
+        p.rows = store::fetchFirstOfEach(p.reading.first()->db_, statements);
+    return p;
+}
+
+void TableCursor::applyRefresh(const PendingRefresh& p)
+{
+    for (TableCursor* c : p.cursors) {
+        if (!c->isOpen())
+            continue;
+        const qsizetype i = p.reading.indexOf(c);
         // A master that moved meanwhile (its row read again above) has already reloaded this one.
-        if (i < 0 || rows[i].isEmpty() || (c->master_ && c->master_->value(c->masterField_) != linkedTo[i])) {
+        if (i < 0 || p.rows[i].isEmpty() || (c->master_ && c->master_->value(c->masterField_) != p.linkedTo[i])) {
             c->refresh();
             continue;
         }
         c->invalidateRows();
-        c->setCurrent(rows[i]);
+        c->setCurrent(p.rows[i]);
         emit c->rowsReset();
     }
+}
+
+void TableCursor::refreshAll(const QList<TableCursor*>& cursors)
+{
+    applyRefresh(readForRefresh(cursors));
 }
 
 } // namespace kelda

@@ -85,6 +85,17 @@ public:
     // refresh() of several cursors of one connection, their current rows read together (one
     // round trip on a server).
     static void refreshAll(const QList<TableCursor*>& cursors);
+    // refreshAll() in two steps, for an operation that writes in a transaction: the rows are
+    // read inside it (on the file store under the lock the transaction holds, without a read
+    // of their own) and shown once it has committed, so that no cursor shows what a failed
+    // commit took back. Nothing is emitted while reading.
+    struct PendingRefresh {
+        QList<TableCursor*> cursors, reading;
+        QList<QSqlRecord> rows;
+        QList<QVariant> linkedTo;
+    };
+    static PendingRefresh readForRefresh(const QList<TableCursor*>& cursors);
+    static void applyRefresh(const PendingRefresh& pending);
 
     // For grids.
     int rowCount() { return recordCount(); }
@@ -139,6 +150,8 @@ private:
     QHash<QString, int> keyRows_; // built on demand for orders other than the simple one
     QHash<int, QList<QSqlRecord>> pages_;
     mutable QString columns_;
+    mutable QString keySql_; // keyStatement()'s text, made again when the order or link changes
+    mutable bool keySqlLinked_ = false;
 };
 
 } // namespace kelda
