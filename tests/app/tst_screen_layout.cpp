@@ -1,9 +1,16 @@
 // Every screen of the program on a 1366 x 768 display: each registered screen is opened through
 // the program's own screen registry (and the dialogs a user opens from the first screens he
 // meets: the customer registration, the account list), and each must fit the display with every
-// button on it, show its whole caption, and give every grid column the room of its title.
+// button on it, show its whole caption, and give every grid column the room of its title, on
+// every page of its tabs and for every report it offers. The SMS screens load the stand-in
+// service libraries from the program home; the update check talks to a server on this machine.
+// A screen that does not show, or does not go when closed, fails within seconds.
+#include "../downloads/download_test_support.h"
+#include "../messaging/surem_standin.h"
+#include "../messaging/xroshot_standin.h"
 #include "app/frame.h"
 #include "dialog_driver.h"
+#include "downloads/ui/frm_update.h"
 #include "platform/ini_file.h"
 #include "staff/session.h"
 #include "store/settings.h"
@@ -15,8 +22,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QImage>
 #include <QLayout>
@@ -24,8 +33,10 @@
 #include <QScreen>
 #include <QSqlQuery>
 #include <QStyleOptionHeader>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryFile>
+#include <QTimer>
 #include <QTreeView>
 #include <QtTest>
 
@@ -44,12 +55,16 @@ constexpr int kScreenWidth = 1366, kScreenHeight = 768;
 // window's own title bar (30).
 constexpr int kClientWidth = kScreenWidth, kClientHeight = kScreenHeight - 40 - 30;
 
-// Screens that reach outside before they show (a download, a web page, a program update) are
-// opened by their own tests, with their servers.
-const QStringList& opensOnlyWithAServer()
+// How long a screen may take to show, and to be gone once closed; past that it is closed by
+// force and the test fails.
+constexpr int kOpenTimeoutMs = 10000;
+
+// What a screen is handed by the screen that opens it, where it needs something.
+QVariantMap handedTo(const QString& name)
 {
-    static const QStringList names = {"autoUpdate", "dspWeb", "helpDownload", "menuUtilDown", "menuZipcodeDown"};
-    return names;
+    if (name == QLatin1String("oneCustomerSms"))
+        return {{"name", QStringLiteral("홍길동")}, {"phone", QStringList{"010", "1234", "5678"}}};
+    return {};
 }
 
 // The room a header section needs to show its title whole, as the style draws it.
@@ -68,33 +83,11 @@ QString describe(const QWidget* w)
     return QStringLiteral("%1 \"%2\"").arg(w->objectName(), w->windowTitle());
 }
 
-// What does not fit in the window `w` as shown: its size, buttons out of reach, a caption that
-// the title bar would cut, grid columns narrower than their titles.
-QStringList layoutFaults(QWidget* w)
+// Grid columns of the window `w` as shown that are narrower than their titles.
+QStringList columnFaults(QWidget* w)
 {
     QStringList faults;
     const QString who = describe(w);
-    // A maximised window takes what the display gives; any other is shown at its own size.
-    if (!w->isMaximized() && (w->width() > kClientWidth || w->height() > kClientHeight))
-        faults << QStringLiteral("%1 is %2x%3").arg(who).arg(w->width()).arg(w->height());
-    const QSize least = w->minimumSize().expandedTo(w->layout() ? w->layout()->minimumSize() : QSize());
-    if (least.width() > kClientWidth || least.height() > kClientHeight)
-        faults << QStringLiteral("%1 needs at least %2x%3").arg(who).arg(least.width()).arg(least.height());
-    for (QAbstractButton* b : w->findChildren<QAbstractButton*>()) {
-        if (!b->isVisible() || b->window() != w)
-            continue;
-        const QRect r(b->mapTo(w, QPoint(0, 0)), b->size());
-        if (!w->rect().contains(r))
-            faults << QStringLiteral("%1: button %2 \"%3\" is out of reach").arg(who, b->objectName(), b->text());
-    }
-    // The window manager's title bar: the caption in a bold face beside the window's buttons.
-    if (!w->isMaximized() && !w->windowTitle().isEmpty()) {
-        QFont bold = w->font();
-        bold.setBold(true);
-        const int caption = QFontMetrics(bold).horizontalAdvance(w->windowTitle()) + kCaptionButtonsWidth;
-        if (w->width() < caption)
-            faults << QStringLiteral("%1 is %2 wide, its caption needs %3").arg(who).arg(w->width()).arg(caption);
-    }
     for (QAbstractItemView* view : w->findChildren<QAbstractItemView*>()) {
         if (!view->isVisible() || view->window() != w)
             continue;
@@ -120,6 +113,57 @@ QStringList layoutFaults(QWidget* w)
     return faults;
 }
 
+// What does not fit in the window `w` as shown: its size (with its frame where the platform
+// tells it), buttons out of reach, a caption that the title bar would cut, grid columns
+// narrower than their titles on every page of its tabs.
+QStringList layoutFaults(QWidget* w)
+{
+    QStringList faults;
+    const QString who = describe(w);
+    // A maximised window takes what the display gives; any other is shown at its own size.
+    if (!w->isMaximized() && (w->width() > kClientWidth || w->height() > kClientHeight))
+        faults << QStringLiteral("%1 is %2x%3").arg(who).arg(w->width()).arg(w->height());
+    const QSize framed = w->frameGeometry().size();
+    if (!w->isMaximized() && framed != w->size() && (framed.width() > kScreenWidth || framed.height() > kScreenHeight - 40))
+        faults << QStringLiteral("%1 is %2x%3 with its frame").arg(who).arg(framed.width()).arg(framed.height());
+    const QSize least = w->minimumSize().expandedTo(w->layout() ? w->layout()->minimumSize() : QSize());
+    if (least.width() > kClientWidth || least.height() > kClientHeight)
+        faults << QStringLiteral("%1 needs at least %2x%3").arg(who).arg(least.width()).arg(least.height());
+    for (QAbstractButton* b : w->findChildren<QAbstractButton*>()) {
+        if (!b->isVisible() || b->window() != w)
+            continue;
+        const QRect r(b->mapTo(w, QPoint(0, 0)), b->size());
+        if (!w->rect().contains(r))
+            faults << QStringLiteral("%1: button %2 \"%3\" is out of reach").arg(who, b->objectName(), b->text());
+    }
+    // The window manager's title bar: the caption in a bold face beside the window's buttons.
+    if (!w->isMaximized() && !w->windowTitle().isEmpty()) {
+        QFont bold = w->font();
+        bold.setBold(true);
+        const int caption = QFontMetrics(bold).horizontalAdvance(w->windowTitle()) + kCaptionButtonsWidth;
+        if (w->width() < caption)
+            faults << QStringLiteral("%1 is %2 wide, its caption needs %3").arg(who).arg(w->width()).arg(caption);
+    }
+    faults << columnFaults(w);
+    // The grids on the other pages of its tabs, each page shown as a user clicks it.
+    for (QTabWidget* tabs : w->findChildren<QTabWidget*>()) {
+        if (!tabs->isVisible() || tabs->window() != w)
+            continue;
+        const int shown = tabs->currentIndex();
+        for (int i = 0; i < tabs->count(); ++i) {
+            if (i == shown || !tabs->isTabEnabled(i))
+                continue;
+            tabs->setCurrentIndex(i);
+            QCoreApplication::processEvents();
+            faults << columnFaults(w);
+        }
+        tabs->setCurrentIndex(shown);
+        QCoreApplication::processEvents();
+    }
+    faults.removeDuplicates();
+    return faults;
+}
+
 // A picture of the window for looking at, where the run asks for them.
 void keepPicture(QWidget* w, const QString& name)
 {
@@ -136,7 +180,26 @@ class TestScreenLayout : public QObject {
 private:
     std::unique_ptr<test::StoreFixture> f_;
     std::unique_ptr<test::Messages> messages_;
+    std::unique_ptr<test::XroshotStandIn> xroshot_;
+    std::unique_ptr<test::SuremStandIn> surem_;
     QStringList faults_;
+    std::unique_ptr<test::DownloadServer> server_;
+    std::unique_ptr<test::SigningKey> maker_;
+
+    // The maker's server offers a newer signed program, which comes slowly (its window is still
+    // at work when it is checked); gives what the check at start is handed for it.
+    QVariantMap offerAnUpdate()
+    {
+        server_ = std::make_unique<test::DownloadServer>();
+        maker_ = std::make_unique<test::SigningKey>();
+        test::pointAt(f_->home().path(), *server_, maker_->publicKey);
+        const QString program = test::installProgram(f_->home().path());
+        maker_->update = "[Update]\nVersion=5\nFiles=kelda\n";
+        maker_->serveSigned(*server_, "/upfile/kelda", QByteArray(512 * 1024, 'k'), 5);
+        server_->behave("/upfile/kelda", "slow", "100");
+        messages_->answers = {{QStringLiteral("새 버전"), true}};
+        return {{"program", program}, {"restart", false}, {"checkNetwork", false}};
+    }
 
     // Checks the dialog as it shows, then the dialog its button opens (when given), and closes it.
     void checkAndClose(QWidget* w, const QString& name)
@@ -144,6 +207,19 @@ private:
         QCoreApplication::processEvents();
         faults_ << layoutFaults(w);
         keepPicture(w, name);
+        // The analysis screen's grid takes its columns from the report chosen: each report is
+        // chosen in turn, as a user picks it from the list.
+        if (auto* reports = w->findChild<QComboBox*>(QStringLiteral("cbReport"))) {
+            for (int i = 0; i < reports->count(); ++i) {
+                reports->setCurrentIndex(i);
+                QCoreApplication::processEvents();
+                const QStringList found = columnFaults(w);
+                for (const QString& fault : found)
+                    faults_ << reports->itemText(i) + QStringLiteral(": ") + fault;
+                if (i == 0)
+                    keepPicture(w, name + QStringLiteral("-report"));
+            }
+        }
         if (auto* dialog = qobject_cast<QDialog*>(w))
             dialog->reject();
         else
@@ -169,6 +245,10 @@ private slots:
         CurrentUserName = QStringLiteral("한매니저");
         CurrentUserLevel = QStringLiteral("마스터");
         faults_.clear();
+        // The SMS screens find their service libraries in the program home, as installed.
+        xroshot_ = std::make_unique<test::XroshotStandIn>();
+        surem_ = std::make_unique<test::SuremStandIn>(f_->home().path());
+        QVERIFY(surem_->ok());
         f_->sql("INSERT INTO Gaejung (GaejungCode, GaejungName, Gubun) VALUES ('0001', '소모품비', '지출')");
     }
 
@@ -176,6 +256,10 @@ private slots:
     {
         test::endDialogs();
         messages_.reset();
+        maker_.reset();
+        server_.reset();
+        surem_.reset();
+        xroshot_.reset();
         f_.reset();
         LoggedIn = false;
         CurrentUserName.clear();
@@ -186,25 +270,70 @@ private slots:
     void everyScreenFits_data()
     {
         QTest::addColumn<QString>("name");
-        // The SMS screens wait on their gateway libraries before they show: they and the rest of
-        // the registry are still to be gone through here.
-        const QStringList checked = {"analysisEmail", "analysisLabels"};
         for (const QString& name : registeredScreenNames())
-            if (!opensOnlyWithAServer().contains(name) && checked.contains(name))
-                QTest::newRow(qPrintable(name)) << name;
+            QTest::newRow(qPrintable(name)) << name;
     }
 
+    // Each screen the program registers, opened by its name as the menu opens it; every window it
+    // shows is checked and closed. One that does not show, or does not go when closed, fails.
     void everyScreenFits()
     {
         QFETCH(QString, name);
-        bool shown = false;
-        whenModal({}, [&](QWidget* w) {
-            shown = true;
-            checkAndClose(w, name);
+        QStringList shown;
+        QList<QPointer<QWidget>> seen;
+        bool stuck = false;
+        QElapsedTimer clock, sinceClose;
+        QTimer watch;
+        watch.setInterval(10);
+        connect(&watch, &QTimer::timeout, [&] {
+            QWidget* w = QApplication::activeModalWidget();
+            if (clock.elapsed() > kOpenTimeoutMs) {
+                // Closed by force: asked nicely, then agreed to, then hidden, which ends its loop.
+                stuck = true;
+                messages_->answer = true;
+                test::closeModals();
+                if (QWidget* left = QApplication::activeModalWidget())
+                    left->hide();
+                return;
+            }
+            if (!w || !w->isVisible())
+                return;
+            if (seen.contains(w)) {
+                // One that holds on while it works (a backup) is closed again, as a user would
+                // press Esc once more, until it goes or its time is up.
+                if (sinceClose.elapsed() > 200) {
+                    sinceClose.start();
+                    if (auto* dialog = qobject_cast<QDialog*>(w))
+                        dialog->reject();
+                }
+                return;
+            }
+            seen << w;
+            shown << w->objectName();
+            watch.stop();
+            checkAndClose(w, name + (shown.size() > 1 ? QStringLiteral("-%1").arg(shown.size()) : QString()));
+            clock.start(); // what it shows next, or its going, gets its own time
+            sinceClose.start();
+            watch.start();
         });
-        QVERIFY(openScreen(name, nullptr));
-        test::endDialogs();
-        QVERIFY2(shown, qPrintable(name));
+        clock.start();
+        sinceClose.start();
+        watch.start();
+        if (name == QLatin1String("autoUpdate")) {
+            // The update check asks the maker's server in the background and shows its window
+            // only when a newer version is offered: a server on this machine offers one.
+            QWidget owner;
+            QVERIFY(openScreen(name, &owner, offerAnUpdate()));
+            QTRY_VERIFY_WITH_TIMEOUT(owner.findChildren<UpdateCheck*>().isEmpty(), kOpenTimeoutMs * 2);
+        } else {
+            QVERIFY(openScreen(name, nullptr, handedTo(name)));
+        }
+        watch.stop();
+        QVERIFY2(!stuck, qPrintable(QStringLiteral("%1 (%2) did not close").arg(name, shown.join(u','))));
+        QVERIFY2(!shown.isEmpty(), qPrintable(name + QStringLiteral(" showed nothing")));
+        // Where a screen opened another window of its own before it showed (a download of what
+        // it needs), the test prepared it badly; the first window must be the screen itself.
+        QVERIFY2(shown.size() == 1, qPrintable(QStringLiteral("%1 showed %2").arg(name, shown.join(u','))));
         QVERIFY2(faults_.isEmpty(), qPrintable(faults_.join(u'\n')));
     }
 

@@ -167,7 +167,10 @@ TFrmSurem::TFrmSurem(QWidget* parent) : QDialog(parent)
     counts->addWidget(total_, 0, 1);
     counts->addWidget(new QLabel(QStringLiteral("발송"), this), 0, 2);
     counts->addWidget(current_, 0, 3);
-    counts->addWidget(progress_, 1, 0, 1, 4);
+    counts->addWidget(progress_, 0, 4); // one row, so the window keeps within a 768-line display
+    counts->setColumnStretch(4, 1);
+    for (QLabel* count : {total_, current_})
+        count->setMinimumWidth(count->fontMetrics().horizontalAdvance(QStringLiteral("00,000")));
     auto* sendRow = new QHBoxLayout;
     sendRow->addWidget(send_);
     sendRow->addWidget(stop_);
@@ -225,7 +228,7 @@ TFrmSurem::TFrmSurem(QWidget* parent) : QDialog(parent)
     layout->addWidget(dynToggle_, 0, Qt::AlignLeft);
     layout->addWidget(dynPanel_);
     layout->addWidget(status);
-    resize(980, 720);
+    resize(980, 690);
 
     auto* keys = new DialogKeys(this);
     keys->setOrder({userId_, password_, userName_, phone_[0], phone_[1], phone_[2]});
