@@ -69,6 +69,7 @@ void PrinterDialogue::run()
 
 void PrinterDialogue::event(int code, const QVariant& value)
 {
+    note(QStringLiteral("event %1 %2").arg(code).arg(value.toString()));
     switch (code) {
     case PrinterAnswerI: {
         // A blank card: it is ours to issue only on a printer set up for this shop.

@@ -302,6 +302,22 @@ TEST(KbDialogue, CardsAreReadAndCheckedAgainstTheirOwner)
     }
 }
 
+TEST(KbDialogue, AnswersBehindACardReadWaitForItsOwner)
+{
+    KbDialogue d;
+    d.start();
+    EXPECT_EQ(d.received(kb("P3000" + record("13579", 0, 9))).frames(), Frames{KbRead()});
+    // The read's answer and, in the same chunk, the answer to a give-back.
+    const CardReply read = d.received(kb("P1000") + kb("P2000"));
+    ASSERT_TRUE(read.identify);
+    EXPECT_TRUE(read.actions.size() <= 1); // at most the stop of the answer clock
+    const CardReply verdict = d.identified(kRefused);
+    EXPECT_EQ(verdict.frames(), Frames{KbEject()});
+    // The give-back's answer is taken as such once the card is refused.
+    EXPECT_TRUE(verdict.has(CardAction::StartSecond));
+    EXPECT_EQ(d.secondPassed(false).frames(), Frames{KbWaitCard()});
+}
+
 // The frames a KB101S dialogue sends, each on the positive answer to the one before, up to the
 // card's give-back.
 Frames kbRunsToTheGiveBack(KbDialogue& d, const CardWrite& write)
