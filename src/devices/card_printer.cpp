@@ -305,6 +305,7 @@ void CardPrinter::readCard(char kind, const QByteArray& body)
 void CardPrinter::post(int code, const QVariant& value)
 {
     emit traffic(QStringLiteral("event %1 %2").arg(code).arg(value.toString()));
+    emit answered(code, value);
     if (window_)
         QCoreApplication::postEvent(window_, new CardPrinterEvent(code, value));
 }

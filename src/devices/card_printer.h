@@ -117,6 +117,8 @@ public:
 signals:
     // Every frame sent or received, for the window's device log.
     void traffic(const QString& line);
+    // Every event as it is posted, for a listener that is no window.
+    void answered(int code, const QVariant& value);
 
 private:
     bool send(const QByteArray& bytes);

@@ -169,7 +169,7 @@ class TestSalesCards : public QObject {
     {
         if (d.pet) {
             QTRY_COMPARE(d.pet->commands, QList<QByteArray>{"C20"});
-            QTRY_COMPARE(cards->ackState, 0);
+            QTRY_COMPARE(cards->state().ackState, 0);
         } else if (d.kb) {
             QTRY_COMPARE(last(d.kb->commands), QByteArray("C14"));
         } else if (d.printer) {
@@ -340,7 +340,7 @@ private slots:
         CardController* cards = screen->cardController();
         QVERIFY(child<QToolButton>(screen.get(), "btnRead")->isEnabled());
         QTRY_COMPARE(pet.commands, QList<QByteArray>{"C20"});
-        QTRY_COMPARE(cards->ackState, 0);
+        QTRY_COMPARE(cards->state().ackState, 0);
 
         Dm->DbGomast->locate(QStringLiteral("Gono"), QStringLiteral("24680"));
         pet.insert(inserted);
@@ -348,18 +348,18 @@ private slots:
             QTRY_COMPARE(messages_->texts, QStringList{refusal});
             QTRY_COMPARE(last(pet.commands), QByteArray("C30"));
             QVERIFY(!pet.cardIn);
-            QVERIFY(!cards->CardVerified);
+            QVERIFY(!cards->state().CardVerified);
             return;
         }
-        QTRY_VERIFY(cards->CardVerified);
-        QCOMPARE(cards->NewCard, inserted.blank || inserted.number != "24680");
+        QTRY_VERIFY(cards->state().CardVerified);
+        QCOMPARE(cards->state().NewCard, inserted.blank || inserted.number != "24680");
         QVERIFY(messages_->texts.isEmpty());
 
         Dm->DbGomast->locate(QStringLiteral("Gono"), QStringLiteral("24680"));
         sell(*screen);
         QCOMPARE(f_->count("Pay"), 1);
         QTRY_VERIFY(!pet.printed.isEmpty() && pet.printed.last().startsWith("C91"));
-        QTRY_COMPARE(cards->ackState, 0);
+        QTRY_COMPARE(cards->state().ackState, 0);
         const int newIssues = entryLine == 5 ? issued + 1 : issued;
         QCOMPARE(issueCount("24680"), newIssues);
         QCOMPARE(pet.card.number, QByteArray("24680"));
@@ -372,7 +372,7 @@ private slots:
         if (entryLine == 5)
             QCOMPARE(devices::PetFrame(pet.printed[1]),
                      devices::PetPrintHeader(1, {"24680", newIssues, QStringLiteral("홍길동"), QStringLiteral("우리가게")}));
-        QVERIFY(!cards->CardVerified);
+        QVERIFY(!cards->state().CardVerified);
         QVERIFY(log(*screen).contains(QStringLiteral("> ") + QString::fromLatin1(devices::PetRead().toHex(' '))));
         QCOMPARE(pet.badFrames, 0);
     }
@@ -383,7 +383,7 @@ private slots:
         test::PetSimulator& pet = *terminal;
         auto screen = open();
         pet.insert(card("24680", 0, 9));
-        QTRY_VERIFY(screen->cardController()->CardVerified);
+        QTRY_VERIFY(screen->cardController()->state().CardVerified);
         Dm->DbGomast->locate(QStringLiteral("Gono"), QStringLiteral("24680"));
         sell(*screen, false);
         QTRY_COMPARE(last(pet.commands), QByteArray("C30"));
@@ -391,7 +391,7 @@ private slots:
         QCOMPARE(pet.card.line, 9);
         for (const QByteArray& command : pet.commands)
             QVERIFY(!command.startsWith("C7") && !command.startsWith("C9"));
-        QVERIFY(!screen->cardController()->CardVerified);
+        QVERIFY(!screen->cardController()->state().CardVerified);
     }
 
     // A receivable payment and a blank card with a wrong terminal: the payment is written on the
@@ -405,7 +405,7 @@ private slots:
         test::PetSimulator& pet = *terminal;
         auto screen = open();
         pet.insert(card("24680", 0, 9));
-        QTRY_VERIFY(screen->cardController()->CardVerified);
+        QTRY_VERIFY(screen->cardController()->state().CardVerified);
         Dm->DbGomast->locate(QStringLiteral("Gono"), QStringLiteral("24680"));
         whenModal("FrmInPay", [](QWidget* w) {
             test::retype(w, "edtCashPay", QStringLiteral("2000"));
@@ -441,7 +441,7 @@ private slots:
         waitReady(d, cards);
         QVERIFY(Dm->DbGomast->locate(QStringLiteral("Gono"), QStringLiteral("24680")));
         insertCard(d, "24680");
-        QTRY_VERIFY(cards->CardVerified);
+        QTRY_VERIFY(cards->state().CardVerified);
         QVERIFY(Dm->DbGomast->locate(QStringLiteral("Gono"), QStringLiteral("24680")));
         QVERIFY(Dm->DbPay->locate(QStringLiteral("SalesCode"), QStringLiteral("2026110200001")));
 
@@ -498,7 +498,7 @@ private slots:
                 QTRY_VERIFY(log(*screen).contains(QStringLiteral("card held")));
             if (!d.magnetic)
                 QTRY_VERIFY(log(*screen).contains(refusal));
-            QVERIFY(!cards->CardVerified);
+            QVERIFY(!cards->state().CardVerified);
             QCOMPARE(Dm->DbGomast->text(QStringLiteral("Gono")), QStringLiteral("24680"));
             if (d.magnetic)
                 whenModal("FrmSalesInPut", [&secondSaleFor](QWidget* next) {
@@ -542,7 +542,7 @@ private slots:
         auto screen = open();
         QTRY_COMPARE(last(kb.commands), QByteArray("C14"));
         kb.insert(card("24680", 0, 3));
-        QTRY_VERIFY(screen->cardController()->CardVerified);
+        QTRY_VERIFY(screen->cardController()->state().CardVerified);
         kb.silent = true;
         Dm->DbGomast->locate(QStringLiteral("Gono"), QStringLiteral("24680"));
         sell(*screen);
@@ -557,8 +557,8 @@ private slots:
         QTest::mouseClick(child<QToolButton>(screen.get(), "btnRead"), Qt::LeftButton);
         QTRY_COMPARE(last(kb.commands), QByteArray("C14"));
         kb.insert(card("13579", 0, 3));
-        QTRY_VERIFY(screen->cardController()->CardVerified);
-        QCOMPARE(screen->cardController()->cardNumber, QStringLiteral("13579"));
+        QTRY_VERIFY(screen->cardController()->state().CardVerified);
+        QCOMPARE(screen->cardController()->state().cardNumber, QStringLiteral("13579"));
     }
 
     void printerBlankCardOfAnotherShop()
@@ -570,7 +570,7 @@ private slots:
         printer.insert({}, 7);
         QTRY_COMPARE(messages_->texts, QStringList{QStringLiteral("단말기 ID[7] 와 설정된 ID[1]가 다릅니다.")});
         QTRY_COMPARE(last(printer.commands), QByteArray("X"));
-        QVERIFY(!screen->cardController()->CardVerified);
+        QVERIFY(!screen->cardController()->state().CardVerified);
     }
 
     void petFaults_data()
@@ -589,7 +589,7 @@ private slots:
         const auto terminal = petTerminal("TW2000");
         test::PetSimulator& pet = *terminal;
         auto screen = open();
-        QTRY_COMPARE(screen->cardController()->ackState, 0);
+        QTRY_COMPARE(screen->cardController()->state().ackState, 0);
         switch (fault) {
         case 0: pet.failNext = "11"; break;
         case 1: pet.corruptNext = true; break;
@@ -602,7 +602,7 @@ private slots:
             QVERIFY(messages_->texts.isEmpty());
         } else {
             QTRY_COMPARE(messages_->texts, QStringList{text});
-            QVERIFY(!screen->cardController()->CardVerified);
+            QVERIFY(!screen->cardController()->state().CardVerified);
         }
         if (fault < 3) // the terminal is reset
             QTRY_COMPARE(last(pet.commands), QByteArray("C00"));
@@ -640,11 +640,11 @@ private slots:
             QTRY_COMPARE(messages_->texts, QStringList{refusal});
             QTRY_VERIFY(kb.commands.contains("C20"));
             QVERIFY(!kb.cardIn);
-            QVERIFY(!cards->CardVerified);
+            QVERIFY(!cards->state().CardVerified);
             QTRY_COMPARE(last(kb.commands), QByteArray("C14")); // waiting for the next card
             return;
         }
-        QTRY_VERIFY(cards->CardVerified);
+        QTRY_VERIFY(cards->state().CardVerified);
         Dm->DbGomast->locate(QStringLiteral("Gono"), QStringLiteral("24680"));
         sell(*screen);
         QTRY_VERIFY(!kb.cardIn); // printed and given back
@@ -671,13 +671,13 @@ private slots:
         const auto visit = [&](const test::SimCard& c) {
             Dm->DbGomast->locate(QStringLiteral("Gono"), QStringLiteral("24680"));
             pet.insert(c);
-            QTRY_VERIFY(cards->CardVerified || !messages_->texts.isEmpty());
-            if (!cards->CardVerified)
+            QTRY_VERIFY(cards->state().CardVerified || !messages_->texts.isEmpty());
+            if (!cards->state().CardVerified)
                 return;
             Dm->DbGomast->locate(QStringLiteral("Gono"), QStringLiteral("24680"));
             sell(*screen);
             QTRY_VERIFY(!pet.printed.isEmpty() && pet.printed.last().startsWith("C91"));
-            QTRY_COMPARE(cards->ackState, 0);
+            QTRY_COMPARE(cards->state().ackState, 0);
             // Taken out: the screen sees the slot empty before the next card comes.
             const int removals = log(*screen).count(QStringLiteral("DSR off"));
             pet.cardIn = false;
@@ -708,8 +708,8 @@ private slots:
         QTRY_COMPARE(last(kb.commands), QByteArray("C14"));
         const auto visit = [&](const test::SimCard& c) {
             kb.insert(c);
-            QTRY_VERIFY(cards->CardVerified || !messages_->texts.isEmpty());
-            if (!cards->CardVerified)
+            QTRY_VERIFY(cards->state().CardVerified || !messages_->texts.isEmpty());
+            if (!cards->state().CardVerified)
                 return;
             Dm->DbGomast->locate(QStringLiteral("Gono"), QStringLiteral("24680"));
             sell(*screen);
@@ -745,8 +745,8 @@ private slots:
         const auto visit = [&](const test::Tp3700Simulator::Card& c) {
             const int before = c.printed.size();
             printer.insert(c);
-            QTRY_VERIFY(cards->CardVerified || !messages_->texts.isEmpty());
-            if (!cards->CardVerified)
+            QTRY_VERIFY(cards->state().CardVerified || !messages_->texts.isEmpty());
+            if (!cards->state().CardVerified)
                 return;
             Dm->DbGomast->locate(QStringLiteral("Gono"), QStringLiteral("24680"));
             sell(*screen);
@@ -815,7 +815,7 @@ private slots:
         if (reader == QLatin1String("KB101S")) {
             cards->UpdateCardAfterTransaction(std::nullopt); // a card the noise made verified goes back
             cards->readAgain();
-            QCOMPARE(cards->CardStep, 0);
+            QCOMPARE(cards->state().CardStep, 0);
             port->feed("\x02P3000" + card("24680", 0, 3).record() + "\x03");
             port->feed("\x02P1000\x03");
         } else if (reader == QLatin1String("TW2000")) {
@@ -824,7 +824,7 @@ private slots:
             port->feed(QByteArray(1, devices::ACK));
             port->feed(test::PetSimulator::frame("P2000"));
             port->dsrOn = true;
-            QTRY_COMPARE(cards->CardStep, 4);
+            QTRY_COMPARE(cards->state().CardStep, 4);
             port->feed(QByteArray(1, devices::ACK));
             port->feed(test::PetSimulator::frame("P6100" + card("24680", 0, 3).record()));
         } else {
@@ -838,10 +838,10 @@ private slots:
             QCOMPARE(current, QStringLiteral("24680"));
             return;
         }
-        QVERIFY(cards->CardVerified);
-        QVERIFY(!cards->NewCard);
-        QCOMPARE(cards->cardNumber, QStringLiteral("24680"));
-        QCOMPARE(cards->CardLine, 4);
+        QVERIFY(cards->state().CardVerified);
+        QVERIFY(!cards->state().NewCard);
+        QCOMPARE(cards->state().cardNumber, QStringLiteral("24680"));
+        QCOMPARE(cards->state().CardLine, 4);
     }
 
     // A terminal that stops answering is reset: the next frame after the time-out is the reset
@@ -871,7 +871,7 @@ private slots:
             QCOMPARE(port->written, devices::PetReset());
             port->feed("\x02P3000" + card("24680", 0, 3).record() + "\x03");
             port->feed("\x02P1000\x03");
-            QVERIFY(cards->CardVerified);
+            QVERIFY(cards->state().CardVerified);
             // The write of a sale goes out and is never answered.
             cards->UpdateCardAfterTransaction(
                 CommittedTransaction{"2026121500001", "24680", "2026-12-15", QStringLiteral("판매"), 3000, 300});

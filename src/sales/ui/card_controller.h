@@ -1,17 +1,18 @@
 #pragma once
 // Membership cards on the customer sales screen: the device the setting Reader chooses, card
-// numbers typed by a keyboard-type reader or sent by a magnetic reader, and the dialogues with
-// the rewritable-card terminals (PET "TW2000"/"ZP2000", "KB101S", the "TP3700" printer) that
-// read a card when it is inserted and write each transaction onto it afterwards.
-#include "devices/card_frames.h"
+// numbers typed by a keyboard-type reader or sent by a magnetic reader, and the screen's side of
+// the dialogues with the rewritable-card terminals (PET "TW2000"/"ZP2000", "KB101S", the "TP3700"
+// printer): the port, the timers, the messages and the device log, whose a card is, and what a
+// closed transaction dialog committed. The dialogues themselves are in devices/.
+#include "devices/card_dialogue.h"
 #include "sales/transactions.h"
 
 #include <QByteArray>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QTimer;
@@ -19,7 +20,6 @@ class QWidget;
 
 namespace kelda::devices {
 class CardPort;
-class CardPrinter;
 struct SerialFraming;
 } // namespace kelda::devices
 
@@ -60,92 +60,40 @@ public:
     void readAgain(); // "읽기"
     void giveBack();  // "배출"
 
-    // The card reading state.
+    // Text collected from a keyboard-type or magnetic reader.
     QString CardNumberBuffer;
-    int CardStep = 0;
-    int ackState = 0; // PET only: 1 waiting for ACK, 2 waiting for the answer
-    int PrintLine = 0;
-    bool CardVerified = false;
-    bool NewCard = false;
-    QString cardNumber;
-    int cardIssueCount = 0;
-    int CardLine = 0;
+    // Where the terminal's dialogue stands (all clear without a terminal).
+    const devices::CardState& state() const;
     QString reader() const { return reader_; }
-
-protected:
-    bool event(QEvent* event) override;
 
 private:
     enum class Kind { Keyboard, Magnetic, Pet, Kb, Printer };
     bool openPort(int number, const devices::SerialFraming& framing);
-    void noAnswer();
+    void apply(const devices::CardReply& reply);
+    void secondPassed();
     void bringToFront();
     static QString sellerTelephone();
-    devices::CardEntry committedEntry();
-    devices::CardHeader committedHeader();
     void send(const QByteArray& bytes);
     void log(const QString& line);
     void message(const QString& text);
     void received();
-    // Appends a byte to the answer being received; gives the whole answer when the byte ends it.
-    QByteArray collect(char b, bool ends);
     void portLost(const QString& reason);
     void resolveCardNumber();
     bool locateCustomer(const QString& number);
     // Whose a card read by a terminal is: with no dialog open its customer becomes current.
-    enum class Owner { Known, Unknown, Refused };
-    Owner cardOwner(const QString& number);
-    int issueCount(const QString& gono) const;
+    devices::CardOwner cardOwner(const QString& number);
     bool raiseIssueCount(const QString& gono);
     void writeCommitted(const std::optional<CommittedTransaction>& committed);
-
-    // PET terminal
-    void petSend(const QByteArray& frame);
-    void petByte(char b);
-    void petAnswer(const QByteArray& answer);
-    void petRead(const QByteArray& answer);
-    void petPrintNext();
-    void petError(const QByteArray& answer);
-    void pollPresence();
-    void pollRemoval();
-    void petUpdate();
-
-    // KB101S terminal
-    void kbByte(char b);
-    void kbAnswer(const QByteArray& answer);
-    void kbCardRead();
-    void kbGiveBack();
-    void kbWaitAgain();
-    void kbUpdate();
-    void kbPrintNext();
-
-    // TP3700 card printer
-    void startPrinter();
-    void printerEvent(int code, const QVariant& value);
-    void printerUpdate();
-    void printerTransactionLine();
-    void printerGiveBack();
-
-    void clearFlags();
 
     Screen screen_;
     Kind kind_ = Kind::Keyboard;
     QString reader_;
     devices::CardPort* port_ = nullptr;
-    QByteArray rx_;
-    QByteArray kbCardData_;
-    QTimer* presence_;
-    QTimer* removal_;
+    std::unique_ptr<devices::CardDialogue> dialogue_;
+    // The dialogue's one-second polls and waits, and the time a terminal has to answer.
+    QTimer* second_;
     QTimer* answerTimer_;
-    devices::CardHeader header_;
-    devices::CardEntry entry_;
-    devices::CardPrinter* printer_ = nullptr;
-    bool printerOpen_ = false;
     bool printerRefused_ = false;
-    // The reset after a terminal stopped answering is under way (PET).
-    bool resetting_ = false;
-    // The transaction being written onto the card.
-    std::optional<CommittedTransaction> committed_;
     // The customer of the transaction dialog that is open, if one is.
     std::optional<QString> dialogCustomer_;
     // A card number read while the dialog was open.
