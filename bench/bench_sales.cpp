@@ -217,12 +217,14 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double saleSeconds = reporter.time("BM_CommitSale"), rawSeconds = reporter.time("BM_RawSale");
     const double linesSeconds = reporter.time("BM_TransactionLines"), rawLinesSeconds = reporter.time("BM_RawTransactionLines");
+    const auto verdict = [](double ratio, double goal) { return ratio <= goal ? "met" : "missed"; };
     if (rawSeconds > 0)
-        std::printf("CommitSale / raw SQLite sale: %.2fx (goal: within 1.5x)\n", saleSeconds / rawSeconds);
+        std::printf("CommitSale / raw SQLite sale: %.2fx (goal 1.2x: %s)\n", saleSeconds / rawSeconds,
+                    verdict(saleSeconds / rawSeconds, 1.2));
     if (rawLinesSeconds > 0)
-        std::printf("Transaction lines of the sales screen / raw SQLite: %.2fx, %.0f us a transaction among 5,000,000 "
-                    "lines\n",
-                    linesSeconds / rawLinesSeconds, linesSeconds);
+        std::printf("Transaction lines of the sales screen / raw SQLite: %.2fx (goal 3.0x: %s), %.0f us a transaction "
+                    "among 5,000,000 lines\n",
+                    linesSeconds / rawLinesSeconds, verdict(linesSeconds / rawLinesSeconds, 3.0), linesSeconds);
     shop->dm.reset();
     delete shop;
     return 0;

@@ -260,8 +260,8 @@ int main(int argc, char** argv)
         return 1;
     }
     if (rawSeconds > 0)
-        std::printf("CommitSale on PostgreSQL / the same statements through libpq: %.2fx (goal: within 1.5x)\n",
-                    saleSeconds / rawSeconds);
+        std::printf("CommitSale on PostgreSQL / the same statements through libpq: %.2fx (goal 1.3x: %s)\n",
+                    saleSeconds / rawSeconds, saleSeconds / rawSeconds <= 1.3 ? "met" : "missed");
     finish();
     return 0;
 }

@@ -225,12 +225,14 @@ QString NextSalesCode(const QString& date)
         // made twice, and each number is raised where it is stored and read back under the
         // row's lock, so no two transactions get the same one.
         store::lockName(db, QStringLiteral("SalesCode ") + date);
-        const QVariant num =
-            store::fetchFirst(db, QStringLiteral("SELECT Num FROM SalesCode WHERE GDate = ? ORDER BY Num LIMIT 1"), {date})
-                .value(0);
-        if (num.isValid()) {
-            store::execWrite(db, QStringLiteral("UPDATE SalesCode SET Cnt = COALESCE(Cnt, 0) + 1 WHERE Num = ?"), {num});
-            n = store::fetchFirst(db, QStringLiteral("SELECT Cnt FROM SalesCode WHERE Num = ?"), {num}).value(0).toLongLong();
+        const QVariant raised = store::fetchFirst(db,
+                                                  QStringLiteral("UPDATE SalesCode SET Cnt = COALESCE(Cnt, 0) + 1 WHERE Num = "
+                                                                 "(SELECT Num FROM SalesCode WHERE GDate = ? ORDER BY Num "
+                                                                 "LIMIT 1) RETURNING Cnt"),
+                                                  {date})
+                                    .value(0);
+        if (raised.isValid()) {
+            n = raised.toLongLong();
         } else {
             store::execWrite(db, QStringLiteral("INSERT INTO SalesCode (GDate, Cnt) VALUES (?, 1)"), {date});
             n = 1;
