@@ -275,7 +275,8 @@ void TFrmDataImport::runImport()
         }
         try {
             const QString folder = maintenance::BackupFolder(Dm->DbSetUp->text(QStringLiteral("BackupPath")));
-            const maintenance::BackupResult b = maintenance::MakeBackupArchive({DataDir, folder, QStringLiteral("Auto_"), Now()});
+            const maintenance::BackupResult b =
+                maintenance::MakeBackupArchive({DataDir, folder, QStringLiteral("Auto_"), Now(), std::nullopt});
             memReport_->appendPlainText(QStringLiteral("지금 자료를 백업하였습니다: %1").arg(QDir::toNativeSeparators(b.archivePath)));
         } catch (const maintenance::ArchiveError& e) {
             setWorking(false);

@@ -402,7 +402,12 @@ void CardController::writeCommitted(const std::optional<CommittedTransaction>& c
     }
     // The card gets the committed transaction's day, kind and figures, and its customer's row as
     // it stands now.
-    CardWrite write{committed->gono, committed->date, committed->kindText(), committed->amount, committed->points};
+    CardWrite write;
+    write.gono = committed->gono;
+    write.date = committed->date;
+    write.kindText = committed->kindText();
+    write.amount = committed->amount;
+    write.points = committed->points;
     try {
         const CardCustomer customer = customerRow(committed->gono);
         write.name = customer.name;
