@@ -33,6 +33,17 @@ constexpr zip_uint32_t kUnixTypeMask = 0170000;
 constexpr zip_uint32_t kUnixRegular = 0100000;
 constexpr zip_uint32_t kUnixLink = 0120000;
 
+// libzip takes file names as UTF-8 on Windows (it converts them for the wide calls there) and as
+// the file system's bytes elsewhere.
+QByteArray zipFileName(const QString& path)
+{
+#ifdef Q_OS_WIN
+    return path.toUtf8();
+#else
+    return QFile::encodeName(path);
+#endif
+}
+
 const QString kSaving = QStringLiteral("압축 파일 저장 중입니다.  잠시만 기다려 주세요.");
 
 QString storing(const QString& name) { return QStringLiteral(" ") + name + QStringLiteral(" 파일 압축중..."); }
@@ -83,7 +94,7 @@ using ZipHandle = std::unique_ptr<zip_t, ZipCloser>;
 ZipHandle openZip(const QString& path, int flags)
 {
     int code = 0;
-    zip_t* za = zip_open(QFile::encodeName(path).constData(), flags, &code);
+    zip_t* za = zip_open(zipFileName(path).constData(), flags, &code);
     if (!za) {
         zip_error_t error;
         zip_error_init_with_code(&error, code);
@@ -154,7 +165,7 @@ void writeArchive(const QString& partPath, const QList<Member>& members, const A
     for (const Member& m : members) {
         zip_error_t error;
         zip_error_init(&error);
-        zip_source_t* src = zip_source_file_create(QFile::encodeName(m.source).constData(), 0, -1, &error);
+        zip_source_t* src = zip_source_file_create(zipFileName(m.source).constData(), 0, -1, &error);
         if (!src) {
             const QString text = QStringLiteral("%1: %2").arg(m.source, zipText(&error));
             zip_error_fini(&error);
