@@ -5,12 +5,14 @@
 #   make package       the Debian package kelda_<version>_amd64.deb in build-package/
 #   make test-package  the package checked with lintian, installed, started, removed
 #   make windows-sdk   build the libraries for the Windows build (once; hours for Qt)
+#   make windows       the Windows program: dist/Kelda-<version>-setup.exe and a portable zip
+#   make test-windows  the Windows build's tests, installer and first start under Wine
 
 JOBS      ?= $(shell nproc)
 KELDA_HOME ?= $(HOME)/Kelda
 CMAKE_GEN := -G Ninja
 
-.PHONY: all deps build run test bench package test-package windows-sdk clean
+.PHONY: all deps build run test bench package test-package windows-sdk windows test-windows clean
 
 all: build
 
@@ -53,5 +55,11 @@ test-package: package
 windows-sdk:
 	JOBS=$(JOBS) bash scripts/windows-sdk
 
+windows:
+	JOBS=$(JOBS) bash scripts/build-windows
+
+test-windows:
+	JOBS=$(JOBS) bash scripts/test-windows
+
 clean:
-	rm -rf build build-test build-bench build-package
+	rm -rf build build-test build-bench build-package build-windows dist

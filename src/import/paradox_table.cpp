@@ -7,10 +7,16 @@
 #include <QFileInfo>
 #include <QTime>
 
+#ifndef KELDA_NO_PXLIB
 // pxlib's header declares C functions without saying so.
 extern "C" {
 #include <paradox.h>
 }
+#else
+// The table file types of pxlib's header that the structure check knows.
+#define pxfFileTypIndexDB 0
+#define pxfFileTypNonIndexDB 2
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -91,12 +97,21 @@ QVariant doubleField(const char* data)
 
 } // namespace
 
+QString paradoxUnavailableMessage()
+{
+    return QStringLiteral("이 켈다는 파라독스 표를 읽는 부분(pxlib) 없이 만들어져 예전 프로그램의 자료(.DB)를 가져올 수 없습니다.");
+}
+
 bool isBlobType(PxType type)
 {
     return type == PxType::Memo || type == PxType::Blob || type == PxType::FmtMemo || type == PxType::Ole
         || type == PxType::Graphic;
 }
 
+#ifdef KELDA_NO_PXLIB
+// Built without pxlib: no table is ever opened (the constructor refuses), so there is no document.
+struct ParadoxTable::Px {};
+#else
 // pxlib's document with an error handler that keeps the last message instead of printing it.
 struct ParadoxTable::Px {
     pxdoc_t* doc = nullptr;
@@ -120,6 +135,7 @@ struct ParadoxTable::Px {
             doc->free(doc, p);
     }
 };
+#endif
 
 void ParadoxTable::fail(int record, const QString& what) const
 {
@@ -216,6 +232,9 @@ void ParadoxTable::checkStructure(const QString& path)
 
 ParadoxTable::ParadoxTable(const QString& path) : fileName_(QFileInfo(path).fileName()), px_(std::make_unique<Px>())
 {
+#ifdef KELDA_NO_PXLIB
+    fail(-1, paradoxUnavailableMessage());
+#else
     checkStructure(path);
     px_->doc = PX_new3(&Px::onError, nullptr, nullptr, nullptr, px_.get());
     if (!px_->doc)
@@ -258,6 +277,7 @@ ParadoxTable::ParadoxTable(const QString& path) : fileName_(QFileInfo(path).file
                 fail(-1, QStringLiteral("블롭 파일 %1을 열 수 없습니다.").arg(mb.first()));
         }
     }
+#endif
 }
 
 // The blob file is read here and not through pxlib: its reader of the file's header overruns
@@ -330,6 +350,9 @@ const char* ParadoxTable::recordData(int record)
 void ParadoxTable::read(int record, QList<QVariant>& values)
 {
     values.clear();
+#ifdef KELDA_NO_PXLIB
+    fail(record, paradoxUnavailableMessage());
+#else
     if (record < 0 || record >= records_)
         fail(record, QStringLiteral("없는 레코드입니다."));
     std::memcpy(buffer_.data(), recordData(record), size_t(recordSize_));
@@ -443,6 +466,7 @@ void ParadoxTable::read(int record, QList<QVariant>& values)
         }
         values.append(v);
     }
+#endif
 }
 
 } // namespace kelda::import

@@ -53,6 +53,10 @@ struct SourceField {
     int length = 0; // bytes in the record
 };
 
+// What a build without pxlib says where a Paradox table is asked for (every ParadoxTable
+// throws it there).
+QString paradoxUnavailableMessage();
+
 // True for the types whose data may live in the blob file.
 bool isBlobType(PxType type);
 

@@ -23,11 +23,26 @@
 #include <memory>
 #include <vector>
 
-#include <sys/stat.h>
-
 namespace kelda::maintenance {
 
 namespace {
+
+// File types in the Unix mode an archive entry made on Unix carries (the same numbers on every
+// system that reads the archive, Windows too).
+constexpr zip_uint32_t kUnixTypeMask = 0170000;
+constexpr zip_uint32_t kUnixRegular = 0100000;
+constexpr zip_uint32_t kUnixLink = 0120000;
+
+// libzip takes file names as UTF-8 on Windows (it converts them for the wide calls there) and as
+// the file system's bytes elsewhere.
+QByteArray zipFileName(const QString& path)
+{
+#ifdef Q_OS_WIN
+    return path.toUtf8();
+#else
+    return QFile::encodeName(path);
+#endif
+}
 
 const QString kSaving = QStringLiteral("압축 파일 저장 중입니다.  잠시만 기다려 주세요.");
 
@@ -79,7 +94,7 @@ using ZipHandle = std::unique_ptr<zip_t, ZipCloser>;
 ZipHandle openZip(const QString& path, int flags)
 {
     int code = 0;
-    zip_t* za = zip_open(QFile::encodeName(path).constData(), flags, &code);
+    zip_t* za = zip_open(zipFileName(path).constData(), flags, &code);
     if (!za) {
         zip_error_t error;
         zip_error_init_with_code(&error, code);
@@ -150,7 +165,7 @@ void writeArchive(const QString& partPath, const QList<Member>& members, const A
     for (const Member& m : members) {
         zip_error_t error;
         zip_error_init(&error);
-        zip_source_t* src = zip_source_file_create(QFile::encodeName(m.source).constData(), 0, -1, &error);
+        zip_source_t* src = zip_source_file_create(zipFileName(m.source).constData(), 0, -1, &error);
         if (!src) {
             const QString text = QStringLiteral("%1: %2").arg(m.source, zipText(&error));
             zip_error_fini(&error);
@@ -379,9 +394,9 @@ QList<Entry> listEntries(zip_t* za, const QString& archivePath, const ExtractLim
         zip_uint8_t opsys = 0;
         zip_uint32_t attributes = 0;
         if (zip_file_get_external_attributes(za, zip_uint64_t(i), 0, &opsys, &attributes) == 0 && opsys == ZIP_OPSYS_UNIX) {
-            const mode_t type = mode_t(attributes >> 16) & S_IFMT;
-            if (type != 0 && type != S_IFREG)
-                throw refuse(type == S_IFLNK ? QStringLiteral("링크입니다") : QStringLiteral("보통 파일이 아닙니다"));
+            const zip_uint32_t type = (attributes >> 16) & kUnixTypeMask;
+            if (type != 0 && type != kUnixRegular)
+                throw refuse(type == kUnixLink ? QStringLiteral("링크입니다") : QStringLiteral("보통 파일이 아닙니다"));
         }
         const qint64 size = (st.valid & ZIP_STAT_SIZE) ? qint64(st.size) : -1;
         if (size < 0 || size > limits.maxEntryBytes)

@@ -5,6 +5,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#ifdef Q_OS_WIN
+#include <QSettings>
+#include <QTemporaryFile>
+#endif
 
 namespace kelda {
 
@@ -29,10 +33,22 @@ QString programHome()
     c.environment = qEnvironmentVariable("KELDA_HOME");
     if (QCoreApplication::instance()) {
         c.programDir = QCoreApplication::applicationDirPath();
+#ifdef Q_OS_WIN
+        // On NTFS isWritable() sees the read-only flag only, not the folder's rights: try it.
+        c.programDirWritable = QTemporaryFile(QDir(c.programDir).filePath(QStringLiteral("kelda-XXXXXX.tmp"))).open();
+#else
         c.programDirWritable = QFileInfo(c.programDir).isWritable();
+#endif
     }
 #ifdef KELDA_INSTALL_BINDIR
     c.installedBinDir = QStringLiteral(KELDA_INSTALL_BINDIR);
+#endif
+#ifdef Q_OS_WIN
+    // The installer names the folder it installed into; an administrator could write there, but
+    // the data belongs in the user's folder all the same.
+    c.installedBinDir = QSettings(QStringLiteral("HKEY_LOCAL_MACHINE\\Software\\Kelda"), QSettings::NativeFormat)
+                            .value(QStringLiteral("InstallDir"))
+                            .toString();
 #endif
     // Not AppDataLocation: that follows the executable's name, and each tool would get a
     // folder of its own.

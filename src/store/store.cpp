@@ -195,6 +195,12 @@ QSqlDatabase open(const QString& dataDir, const QString& connectionName, const L
 {
     const bool server = where.engine == Engine::Postgres;
     const QString driver = server ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE");
+#ifdef KELDA_NO_SERVER_STORE
+    // This build (the Windows one) carries no PostgreSQL driver at all.
+    if (server)
+        throw StoreError(QStringLiteral("이 켈다(Windows용)는 PostgreSQL 서버 저장소를 쓸 수 없습니다. "
+                                        "Kelda.ini의 [Store] Driver=postgres를 지우면 이 컴퓨터의 저장소를 씁니다."));
+#endif
     if (!QSqlDatabase::isDriverAvailable(driver))
         throw StoreError(server ? QStringLiteral("PostgreSQL 드라이버(QPSQL)가 설치되어 있지 않습니다.")
                                 : QStringLiteral("SQLite 드라이버(QSQLITE)가 설치되어 있지 않습니다."));

@@ -2,7 +2,11 @@
 
 #include <QSysInfo>
 
+#ifdef Q_OS_WIN
+#include <qt_windows.h> // windows.h without the min and max macros
+#else
 #include <iconv.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -12,6 +16,73 @@
 namespace kelda::cp949 {
 namespace {
 
+#ifdef Q_OS_WIN
+// Windows' own code page 949 is the same Unified Hangul Code. Converted as iconv does on Linux:
+// an unconvertible UTF-16 unit becomes one '?', a byte that starts no valid character one
+// U+FFFD, and the conversion goes on with the next byte.
+constexpr UINT kCodePage = 949;
+
+QByteArray encodeUnits(const wchar_t* units, int count, bool* lossy)
+{
+    BOOL usedDefault = FALSE;
+    const DWORD flags = WC_NO_BEST_FIT_CHARS;
+    const int n = WideCharToMultiByte(kCodePage, flags, units, count, nullptr, 0, "?", &usedDefault);
+    QByteArray out(qMax(n, 0), Qt::Uninitialized);
+    if (n > 0)
+        WideCharToMultiByte(kCodePage, flags, units, count, out.data(), n, "?", &usedDefault);
+    *lossy = n <= 0 || usedDefault;
+    return out;
+}
+
+QByteArray windowsEncode(const QString& text)
+{
+    const auto* units = reinterpret_cast<const wchar_t*>(text.utf16());
+    bool lossy = false;
+    QByteArray out = encodeUnits(units, int(text.size()), &lossy);
+    if (!lossy)
+        return out;
+    // Unit by unit, so that each unconvertible unit (a surrogate half too) is one '?'.
+    out.clear();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QByteArray one = encodeUnits(units + i, 1, &lossy);
+        out += lossy ? QByteArray("?") : one;
+    }
+    return out;
+}
+
+QString windowsDecode(const QByteArray& bytes)
+{
+    // Windows reads a lone 0x80 as U+0080; in CP949 it starts nothing, as glibc has it.
+    const bool has80 = bytes.contains('\x80');
+    const int n = has80 ? 0 : MultiByteToWideChar(kCodePage, MB_ERR_INVALID_CHARS, bytes.constData(), int(bytes.size()), nullptr, 0);
+    if (n > 0) {
+        QString out(n, Qt::Uninitialized);
+        MultiByteToWideChar(kCodePage, MB_ERR_INVALID_CHARS, bytes.constData(), int(bytes.size()),
+                            reinterpret_cast<wchar_t*>(out.data()), n);
+        return out;
+    }
+    QString out;
+    out.reserve(bytes.size());
+    for (qsizetype i = 0; i < bytes.size();) {
+        const uchar c = uchar(bytes[i]);
+        if (c < 0x80) {
+            out += QChar(c);
+            ++i;
+            continue;
+        }
+        wchar_t w[2];
+        if (i + 1 < bytes.size() && c != 0x80
+            && MultiByteToWideChar(kCodePage, MB_ERR_INVALID_CHARS, bytes.constData() + i, 2, w, 2) == 1) {
+            out += QChar(char16_t(w[0]));
+            i += 2;
+        } else {
+            out += QChar(QChar::ReplacementCharacter);
+            ++i;
+        }
+    }
+    return out;
+}
+#else
 // One converter per direction and thread; iconv descriptors keep shift state and are not
 // thread-safe, and opening them costs more than a conversion.
 class Converter {
@@ -86,6 +157,7 @@ QByteArray utf16Bytes(const QString& text)
 {
     return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
 }
+#endif
 
 } // namespace
 
@@ -93,8 +165,12 @@ QByteArray encode(const QString& text)
 {
     if (text.isEmpty())
         return {};
+#ifdef Q_OS_WIN
+    return windowsEncode(text);
+#else
     // A surrogate pair that fails is replaced unit by unit; good enough for '?'.
     return toCp949().run(utf16Bytes(text), 2, QByteArray("?"));
+#endif
 }
 
 QString decode(const QByteArray& bytes)
@@ -104,9 +180,13 @@ QString decode(const QByteArray& bytes)
     // Below 0x80 CP949 is ASCII, which most stored text is.
     if (std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return uchar(c) < 0x80; }))
         return QString::fromLatin1(bytes);
+#ifdef Q_OS_WIN
+    return windowsDecode(bytes);
+#else
     const QByteArray replacement("\xFD\xFF", 2);
     const QByteArray utf16 = fromCp949().run(bytes, 1, replacement);
     return QString(reinterpret_cast<const QChar*>(utf16.constData()), utf16.size() / 2);
+#endif
 }
 
 int byteLength(const QString& text)

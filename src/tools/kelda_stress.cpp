@@ -138,7 +138,11 @@ int runCounters(const Options& o)
         const qint64 at = qint64(o.seconds * 1000 * (0.2 + 0.6 * QRandomGenerator::global()->generateDouble()));
         if (clock.elapsed() < at)
             QThread::msleep(quint64(at - clock.elapsed()));
+#ifdef Q_OS_WIN
+        counters[size_t(k)]->kill(); // TerminateProcess: as abrupt as SIGKILL
+#else
         ::kill(pid_t(counters[size_t(k)]->processId()), SIGKILL);
+#endif
         killed[size_t(k)] = true;
     }
 

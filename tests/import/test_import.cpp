@@ -1,7 +1,9 @@
 // The import of a shop's older Paradox data: tables written with pxlib's own writer at run time,
 // read, checked and imported into a real store on both engines; damaged files answered with a
 // clear error naming table and record, and nothing written.
+#ifndef KELDA_NO_PXLIB
 #include "../fixtures/paradox_fixture.h"
+#endif
 
 #include "import/data_import.h"
 #include "import/paradox_table.h"
@@ -28,6 +30,31 @@ using namespace kelda;
 using namespace kelda::import;
 using namespace kelda::test;
 
+#ifdef KELDA_NO_PXLIB
+// A build without pxlib (the Windows one, where pxlib does not cross-build) reads no Paradox
+// table: the import and its command line say so plainly, naming the table, and write nothing.
+TEST(ImportWithoutPxlib, SaysPlainlyThatThisBuildCannotReadTheOlderTables)
+{
+    QTemporaryDir src, home, runtime;
+    QFile table(QDir(src.path()).filePath(QStringLiteral("Gomast.DB")));
+    ASSERT_TRUE(table.open(QIODevice::WriteOnly));
+    table.write(QByteArray(4096, '\0'));
+    table.close();
+    try {
+        ParadoxTable t(table.fileName());
+        ADD_FAILURE() << "a table opened without pxlib";
+    } catch (const ImportError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Gomast.DB: ") + paradoxUnavailableMessage());
+    }
+    EXPECT_TRUE(paradoxUnavailableMessage().contains(QStringLiteral("파라독스 표를 읽는 부분(pxlib) 없이")));
+
+    const ToolResult r = runTool(QStringLiteral("kelda-import"), {src.path(), QStringLiteral("--home"), home.path()},
+                                 runtime.path());
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains(paradoxUnavailableMessage())) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Gomast.DB"))) << r.err.toStdString();
+}
+#else
 namespace {
 
 struct Source {
@@ -639,3 +666,4 @@ TEST(ImportFuzz, MutatedFilesEndInACleanReadOrAClearError)
 }
 
 } // namespace
+#endif

@@ -139,6 +139,24 @@ TEST(Backup, DeepBackupPathIsCreatedWhole)
     EXPECT_EQ(QFileInfo(r.archivePath).path(), folder);
 }
 
+// A folder with a Korean name (a Windows user's own folder often has one) takes the archive and
+// gives it back: the ZIP library gets the names in the encoding it reads them in.
+TEST(Backup, AFolderWithAKoreanNameTakesTheArchiveAndGivesItBack)
+{
+    StoreFixture s;
+    addCustomer(s, QStringLiteral("00001"), QStringLiteral("김하나"));
+    const QString folder = s.home().file(QStringLiteral("백업 폴더/홍길동"));
+    const BackupResult r = backup(s, folder);
+    ASSERT_TRUE(QFileInfo(r.archivePath).isFile()) << r.archivePath.toStdString();
+    EXPECT_EQ(QFileInfo(r.archivePath).path(), folder);
+    EXPECT_TRUE(CheckArchive(r.archivePath).hasDatabase);
+    s.sql(QStringLiteral("DELETE FROM Gomast"));
+    const RestoreResult back = RestoreArchive(r.archivePath, DataDir, dmHooks(s.dm()));
+    EXPECT_EQ(back.files, 1);
+    ASSERT_TRUE(s.dm().DbGomast->locate(QStringLiteral("Gono"), QStringLiteral("00001")));
+    EXPECT_EQ(s.dm().DbGomast->text(QStringLiteral("gName")), QStringLiteral("김하나"));
+}
+
 // The user's home and trash set for a test: the home on the disk of the test's folders, so that
 // the user's own trash is the one a file goes to.
 class TrashEnvironment {

@@ -587,7 +587,11 @@ TEST_P(Transactions, KilledInTheMiddleOfCommitsLeavesNoHalfTransaction)
         ASSERT_TRUE(child.waitForStarted(10000));
         ASSERT_TRUE(child.waitForReadyRead(60000)) << "the child commits at least once";
         QThread::msleep(20 + rng.bounded(400));
+#ifdef Q_OS_WIN
+        child.kill(); // TerminateProcess: as abrupt as SIGKILL
+#else
         ::kill(pid_t(child.processId()), SIGKILL);
+#endif
         child.waitForFinished(10000);
     }
     f.openDm();

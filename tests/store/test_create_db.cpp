@@ -490,3 +490,20 @@ TEST(CreateDb, UnknownStoreDriverEndsTheStartWithItsMessage)
         EXPECT_TRUE(e.message().contains(QStringLiteral("oracle"))) << e.message().toStdString();
     }
 }
+
+#ifdef KELDA_NO_SERVER_STORE
+// A build without the server store (the Windows one: its Qt has no PostgreSQL driver) says so
+// plainly when Kelda.ini asks for the server, instead of naming a missing driver.
+TEST(CreateDb, ABuildWithoutTheServerStoreRefusesItPlainly)
+{
+    TempHome home;
+    IniFile(home.file(QStringLiteral("Kelda.ini"))).writeString(QStringLiteral("Store"), QStringLiteral("Driver"), "postgres");
+    try {
+        CreateDB();
+        FAIL() << "CreateDB should have refused the server store";
+    } catch (const StartupError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("PostgreSQL 서버 저장소를 쓸 수 없습니다"))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("Driver=postgres"))) << e.message().toStdString();
+    }
+}
+#endif

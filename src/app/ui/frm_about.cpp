@@ -12,23 +12,39 @@
 #include <QSysInfo>
 #include <QVBoxLayout>
 
+#ifdef Q_OS_WIN
+#include <qt_windows.h> // windows.h without the min and max macros
+#else
 #include <unistd.h>
+#endif
 
 namespace kelda::ui {
 namespace {
 
 QString memoryText()
 {
+#ifdef Q_OS_WIN
+    MEMORYSTATUSEX status {};
+    status.dwLength = sizeof status;
+    if (!GlobalMemoryStatusEx(&status))
+        return QStringLiteral("알수없음");
+    return QStringLiteral("%1 MB").arg(qulonglong(status.ullTotalPhys / (1024 * 1024)));
+#else
     const long pages = sysconf(_SC_PHYS_PAGES);
     const long size = sysconf(_SC_PAGE_SIZE);
     if (pages <= 0 || size <= 0)
         return QStringLiteral("알수없음");
     return QStringLiteral("%1 MB").arg(qlonglong(pages) * size / (1024 * 1024));
+#endif
 }
 
 QString ownerText()
 {
+#ifdef Q_OS_WIN
+    QString name = qEnvironmentVariable("USERNAME");
+#else
     QString name = qEnvironmentVariable("USER");
+#endif
     return name.isEmpty() ? QStringLiteral("알수없음") : name;
 }
 
