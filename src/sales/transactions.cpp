@@ -5,7 +5,7 @@
 #include "store/row_rules.h"
 #include "store/settings.h"
 #include "store/statement_batch.h"
-#include "store/store.h"
+#include "store/transaction.h"
 #include "text/clock.h"
 #include "text/text_utils.h"
 

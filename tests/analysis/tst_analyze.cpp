@@ -12,7 +12,6 @@
 #include "qtest_main.h"
 #include "stock/ui/stock_widgets.h"
 #include "store/dm.h"
-#include "store/store.h"
 #include "store_fixture.h"
 #include "text/clock.h"
 #include "text/text_utils.h"

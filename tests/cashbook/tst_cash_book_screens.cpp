@@ -9,7 +9,6 @@
 #include "qtest_main.h"
 #include "stock/ui/stock_widgets.h"
 #include "store/dm.h"
-#include "store/store.h"
 #include "store_fixture.h"
 #include "text/clock.h"
 #include "widgets/screens.h"

@@ -10,7 +10,6 @@
 #include "staff/session.h"
 #include "stock/ui/stock_widgets.h"
 #include "store/dm.h"
-#include "store/store.h"
 #include "store_fixture.h"
 #include "text/clock.h"
 #include "widgets/db_grid.h"

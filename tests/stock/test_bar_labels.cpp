@@ -5,7 +5,7 @@
 #include "stock/stock_moves.h"
 #include "stock/ui/stock_widgets.h"
 #include "store/dm.h"
-#include "store/store.h"
+#include "store/store_error.h"
 #include "store_fixture.h"
 
 #include <QFont>

@@ -10,7 +10,6 @@
 #include "stock/ui/frm_sang_in_out.h"
 #include "stock/ui/stock_widgets.h"
 #include "store/dm.h"
-#include "store/store.h"
 #include "store_fixture.h"
 #include "text/clock.h"
 #include "text/text_utils.h"

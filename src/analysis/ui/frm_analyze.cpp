@@ -8,7 +8,7 @@
 #include "platform/program_home.h"
 #include "stock/ui/stock_widgets.h"
 #include "store/dm.h"
-#include "store/store.h"
+#include "store/store_error.h"
 #include "text/clock.h"
 #include "text/format_float.h"
 #include "text/text_utils.h"

@@ -6,7 +6,6 @@
 #include "cashbook/ui/period_group.h"
 #include "stock/ui/stock_widgets.h"
 #include "store/dm.h"
-#include "store/store.h"
 #include "text/clock.h"
 #include "text/format_float.h"
 #include "text/text_utils.h"

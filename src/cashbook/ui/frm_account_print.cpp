@@ -4,7 +4,7 @@
 
 #include "stock/ui/stock_widgets.h"
 #include "store/dm.h"
-#include "store/store.h"
+#include "store/store_error.h"
 #include "text/clock.h"
 #include "text/text_utils.h"
 #include "widgets/date_edit.h"

@@ -13,7 +13,6 @@
 #include "stock/ui/stock_widgets.h"
 #include "store/dm.h"
 #include "store/sql_query.h"
-#include "store/store.h"
 #include "text/clock.h"
 #include "text/text_utils.h"
 #include "widgets/db_grid.h"
