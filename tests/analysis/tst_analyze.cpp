@@ -10,7 +10,7 @@
 #include "platform/ini_file.h"
 #include "platform/program_home.h"
 #include "qtest_main.h"
-#include "stock/ui/stock_widgets.h"
+#include "store/connection.h"
 #include "store/dm.h"
 #include "store_fixture.h"
 #include "text/clock.h"

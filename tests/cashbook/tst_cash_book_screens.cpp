@@ -7,7 +7,7 @@
 #include "pdf_preview.h"
 #include "program_output.h"
 #include "qtest_main.h"
-#include "stock/ui/stock_widgets.h"
+#include "store/connection.h"
 #include "store/dm.h"
 #include "store_fixture.h"
 #include "text/clock.h"

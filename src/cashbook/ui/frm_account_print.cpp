@@ -2,7 +2,6 @@
 
 #include "cashbook/ui/period_group.h"
 
-#include "stock/ui/stock_widgets.h"
 #include "store/dm.h"
 #include "store/store_error.h"
 #include "text/clock.h"
@@ -10,6 +9,7 @@
 #include "widgets/date_edit.h"
 #include "widgets/field_binder.h"
 #include "widgets/messages.h"
+#include "widgets/print_preview.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>

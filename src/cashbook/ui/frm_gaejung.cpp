@@ -1,7 +1,6 @@
 #include "cashbook/ui/frm_gaejung.h"
 
 #include "cashbook/cash_book.h"
-#include "stock/ui/stock_widgets.h"
 #include "store/dm.h"
 #include "store/store_error.h"
 #include "widgets/db_grid.h"
