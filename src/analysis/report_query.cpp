@@ -1,9 +1,9 @@
 #include "analysis/report_query.h"
 
+#include "store/connection.h"
 #include "store/name_search.h"
 #include "store/schema.h"
 #include "store/sql_query.h"
-#include "store/store.h"
 #include "text/initials.h"
 
 #include <QHash>

@@ -3,8 +3,8 @@
 #include "output/grid_export.h"
 #include "platform/ini_file.h"
 #include "platform/program_home.h"
+#include "store/sql_dialect.h"
 #include "store/sqlite_direct.h"
-#include "store/store.h"
 #include "text/cp949.h"
 #include "text/format_float.h"
 

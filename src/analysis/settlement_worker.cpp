@@ -1,6 +1,6 @@
 #include "analysis/settlement_worker.h"
 
-#include "store/store.h"
+#include "store/connection.h"
 
 #include <QAtomicInteger>
 #include <QMetaObject>

@@ -7,7 +7,7 @@
 #include "staff/session.h"
 #include "store/create_db.h"
 #include "store/dm.h"
-#include "store/store.h"
+#include "store/store_error.h"
 #include "widgets/application.h"
 #include "widgets/messages.h"
 #include "widgets/screens.h"

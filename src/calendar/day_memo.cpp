@@ -1,7 +1,7 @@
 #include "calendar/day_memo.h"
 
+#include "store/connection.h"
 #include "store/dm.h"
-#include "store/store.h"
 
 #include <QRegularExpression>
 #include <QSqlQuery>

@@ -1,7 +1,8 @@
 #include "cashbook/cash_book.h"
 
+#include "store/sql_dialect.h"
 #include "store/sql_query.h"
-#include "store/store.h"
+#include "store/transaction.h"
 #include "text/clock.h"
 #include "text/text_utils.h"
 

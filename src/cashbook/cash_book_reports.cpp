@@ -1,6 +1,6 @@
 #include "cashbook/cash_book_reports.h"
 
-#include "store/store.h"
+#include "store/connection.h"
 #include "text/format_float.h"
 
 #include <QSqlQuery>

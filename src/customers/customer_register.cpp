@@ -1,9 +1,9 @@
 #include "customers/customer_register.h"
 
 #include "calendar/this_year_date.h"
+#include "store/connection.h"
 #include "store/dm.h"
 #include "store/settings.h"
-#include "store/store.h"
 #include "store/table_cursor.h"
 #include "text/text_utils.h"
 

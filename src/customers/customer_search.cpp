@@ -3,8 +3,8 @@
 #include "customers/customer_register.h"
 #include "store/dm.h"
 #include "store/name_search.h"
-#include "store/store.h"
 #include "store/table_cursor.h"
+#include "store/transaction.h"
 
 namespace kelda {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Finding a customer by telephone, mobile, name or number, and giving a customer a new number
 // together with every transaction and consultation that carries the old one.
-#include "store/store.h"
+#include "store/connection.h"
 
 #include <QSqlDatabase>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "customers/postal.h"
 
+#include "store/connection.h"
 #include "store/schema.h"
-#include "store/store.h"
 #include "store/table_cursor.h"
 #include "text/cp949.h"
 

@@ -1,7 +1,7 @@
 #include "customers/yearly_dates.h"
 
 #include "calendar/this_year_date.h"
-#include "store/store.h"
+#include "store/transaction.h"
 
 #include <QSqlQuery>
 

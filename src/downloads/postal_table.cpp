@@ -1,7 +1,9 @@
 #include "downloads/postal_table.h"
 
+#include "store/catalog.h"
 #include "store/schema.h"
-#include "store/store.h"
+#include "store/sql_dialect.h"
+#include "store/transaction.h"
 #include "text/cp949.h"
 
 #include <QFile>

@@ -1,9 +1,11 @@
 #include "import/data_import.h"
 
 #include "maintenance/backup.h"
+#include "store/catalog.h"
+#include "store/field_values.h"
 #include "store/migrate.h"
 #include "store/name_search.h"
-#include "store/store.h"
+#include "store/transaction.h"
 #include "text/cp949.h"
 
 #include <QDate>

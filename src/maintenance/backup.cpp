@@ -5,7 +5,7 @@
 #include "platform/program_home.h"
 #include "platform/recycle_bin.h"
 #include "platform/store_lock.h"
-#include "store/store.h"
+#include "store/connection.h"
 
 #include <QDir>
 #include <QFile>

@@ -12,7 +12,7 @@
 // A restore never extracts into the data directory itself: the archive's entries (bare file
 // names only, bounded sizes) go into a staging folder, the restored store is checked there,
 // and only then do the files replace the current ones.
-#include "store/store.h"
+#include "store/connection.h"
 
 #include <QDateTime>
 #include <QString>

@@ -2,6 +2,7 @@
 
 #include "maintenance/backup.h"
 #include "maintenance/server_dump.h"
+#include "store/transaction.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -5,7 +5,7 @@
 // counters write nothing (store::kRestoreLock), so that no sale falls between the safety
 // archive and the restored data. Afterwards the day counters of the transaction codes stand
 // past every code handed out before, so that no receipt number is ever given twice.
-#include "store/store.h"
+#include "store/connection.h"
 
 #include <QMap>
 #include <QSqlDatabase>

@@ -9,7 +9,7 @@
 // the password stays where libpq finds it (PGPASSWORD or the pgpass file of this process) and
 // is never put on a command line.
 #include "maintenance/backup.h"
-#include "store/store.h"
+#include "store/connection.h"
 
 #include <QProcessEnvironment>
 #include <QString>

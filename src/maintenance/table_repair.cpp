@@ -1,8 +1,8 @@
 #include "maintenance/table_repair.h"
 
+#include "store/connection.h"
 #include "store/dm.h"
 #include "store/schema.h"
-#include "store/store.h"
 
 #include <QSqlQuery>
 

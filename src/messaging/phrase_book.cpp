@@ -1,8 +1,9 @@
 #include "messaging/phrase_book.h"
 
+#include "store/connection.h"
+#include "store/field_values.h"
 #include "store/schema.h"
 #include "store/sql_query.h"
-#include "store/store.h"
 
 namespace kelda::messaging {
 

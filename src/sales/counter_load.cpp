@@ -4,8 +4,8 @@
 #include "staff/session.h"
 #include "stock/stock_moves.h"
 #include "store/dm.h"
-#include "store/store.h"
 #include "store/table_cursor.h"
+#include "store/transaction.h"
 #include "text/initials.h"
 #include "text/text_utils.h"
 

@@ -1,7 +1,7 @@
 #include "sales/receipt.h"
 
+#include "store/connection.h"
 #include "store/dm.h"
-#include "store/store.h"
 #include "text/format_float.h"
 
 #include <QSqlQuery>

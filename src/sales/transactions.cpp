@@ -1,11 +1,12 @@
 #include "sales/transactions.h"
 
 #include "staff/session.h"
+#include "store/connection.h"
 #include "store/dm.h"
 #include "store/row_rules.h"
 #include "store/settings.h"
 #include "store/statement_batch.h"
-#include "store/store.h"
+#include "store/transaction.h"
 #include "text/clock.h"
 #include "text/text_utils.h"
 

@@ -1,6 +1,6 @@
 #include "staff/session.h"
 
-#include "store/store.h"
+#include "store/store_error.h"
 
 namespace kelda {
 

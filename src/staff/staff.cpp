@@ -3,8 +3,8 @@
 #include "calendar/this_year_date.h"
 #include "staff/password.h"
 #include "staff/session.h"
+#include "store/connection.h"
 #include "store/row_rules.h"
-#include "store/store.h"
 #include "store/table_cursor.h"
 #include "text/initials.h"
 

@@ -2,7 +2,8 @@
 
 #include "stock/stock_codes.h"
 #include "stock/stock_moves.h"
-#include "store/store.h"
+#include "store/field_values.h"
+#include "store/transaction.h"
 #include "text/format_float.h"
 
 #include <QSqlQuery>

@@ -1,6 +1,6 @@
 #include "stock/stock_codes.h"
 
-#include "store/store.h"
+#include "store/connection.h"
 #include "store/table_cursor.h"
 #include "text/format_float.h"
 

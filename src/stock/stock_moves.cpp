@@ -1,10 +1,11 @@
 #include "stock/stock_moves.h"
 
+#include "store/field_values.h"
 #include "store/row_rules.h"
 #include "store/schema.h"
 #include "store/sql_query.h"
-#include "store/store.h"
 #include "store/table_cursor.h"
+#include "store/transaction.h"
 #include "text/text_utils.h"
 
 #include <QSqlQuery>

@@ -3,9 +3,11 @@
 #include "platform/file_system.h"
 #include "platform/ini_file.h"
 #include "platform/program_home.h"
+#include "store/catalog.h"
 #include "store/name_search.h"
 #include "store/schema.h"
-#include "store/store.h"
+#include "store/schema_evolution.h"
+#include "store/transaction.h"
 #include "text/clock.h"
 #include "text/text_utils.h"
 

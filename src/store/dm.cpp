@@ -1,7 +1,7 @@
 #include "store/dm.h"
 
+#include "store/connection.h"
 #include "store/create_db.h"
-#include "store/store.h"
 
 namespace kelda {
 

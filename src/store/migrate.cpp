@@ -1,8 +1,11 @@
 #include "store/migrate.h"
 
+#include "store/catalog.h"
 #include "store/create_db.h"
 #include "store/name_search.h"
+#include "store/sql_dialect.h"
 #include "store/sqlite_direct.h"
+#include "store/transaction.h"
 
 #include <QDir>
 #include <QFileInfo>

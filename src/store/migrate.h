@@ -3,7 +3,8 @@
 // PostgreSQL database when a shop moves to several counters, and back. Every row of the twenty
 // tables keeps every field, its Num among them, and the target's number counters go past the
 // copied numbers, so no number is ever given out twice.
-#include "store/store.h"
+#include "store/connection.h"
+#include "store/schema.h"
 
 #include <QList>
 #include <QString>

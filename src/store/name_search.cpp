@@ -1,5 +1,8 @@
 #include "store/name_search.h"
 
+#include "store/catalog.h"
+#include "store/sql_dialect.h"
+#include "store/transaction.h"
 #include "text/initials.h"
 
 #include <QSqlQuery>

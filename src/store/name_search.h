@@ -2,7 +2,8 @@
 // Name searches as the screens run them: "contains" for ordinary text, and by initial
 // consonants (text/initials.h) for text that holds one. The initials are read from a column the
 // store keeps beside the name, so a search by initials reads the rows as a contains search does.
-#include "store/store.h"
+#include "store/connection.h"
+#include "store/schema.h"
 
 #include <QString>
 #include <QVariantMap>

@@ -4,7 +4,8 @@
 // writes, so a dialog that is bypassed cannot store such a value either; operations that write
 // with SQL of their own check their figures here too. The refusal names the box the user types
 // the value into.
-#include "store/store.h"
+#include "store/schema.h"
+#include "store/store_error.h"
 
 #include <QString>
 #include <QVariant>

@@ -2,9 +2,9 @@
 
 #include "platform/ini_file.h"
 #include "platform/program_home.h"
+#include "store/connection.h"
 #include "store/dm.h"
 #include "store/schema.h"
-#include "store/store.h"
 
 #include <QSqlRecord>
 

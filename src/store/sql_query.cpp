@@ -1,6 +1,6 @@
 #include "store/sql_query.h"
 
-#include "store/store.h"
+#include "store/sql_dialect.h"
 #include "text/format_float.h"
 
 #include <QSqlError>

@@ -3,7 +3,7 @@
 // it sets the statement, binds named parameters (":P0", ":sDate") and opens or executes it.
 // Text never becomes part of the statement: values go in only as bound parameters. Numeric
 // result columns show as "###,##0;-###,##0".
-#include "store/store.h"
+#include "store/connection.h"
 
 #include <QAbstractTableModel>
 #include <QHash>

@@ -18,4 +18,7 @@ sqlite3* sqliteHandle(const QSqlDatabase& db);
 // is until the statement has run. Built with KELDA_SQLITE_DIRECT only.
 int bindSqliteValue(sqlite3_stmt* stmt, int position, const QVariant& value, QByteArray* text = nullptr);
 
+// Finalizes the statements fetchFirst() and fetchAll() kept on a connection that closes.
+void forgetSqliteStatements(const QString& connectionName);
+
 } // namespace kelda::store

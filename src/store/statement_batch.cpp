@@ -1,6 +1,7 @@
 #include "store/statement_batch.h"
 
-#include "store/store.h"
+#include "store/connection.h"
+#include "store/sql_dialect.h"
 
 #include <QHash>
 #include <QLocale>

@@ -1,8 +1,10 @@
 #include "store/table_cursor.h"
 
+#include "store/catalog.h"
+#include "store/field_values.h"
 #include "store/row_rules.h"
 #include "store/statement_batch.h"
-#include "store/store.h"
+#include "store/transaction.h"
 #include "text/initials.h"
 
 #include <QSqlField>

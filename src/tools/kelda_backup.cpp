@@ -8,8 +8,8 @@
 #include "maintenance/backup.h"
 #include "maintenance/restore_fence.h"
 #include "platform/store_lock.h"
+#include "store/connection.h"
 #include "store/create_db.h"
-#include "store/store.h"
 #include "text/clock.h"
 
 #include <QCoreApplication>

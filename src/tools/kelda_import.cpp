@@ -10,8 +10,8 @@
 #include "import/data_import.h"
 #include "maintenance/backup.h"
 #include "platform/store_lock.h"
+#include "store/connection.h"
 #include "store/create_db.h"
-#include "store/store.h"
 #include "text/clock.h"
 
 #include <QCoreApplication>

@@ -7,9 +7,9 @@
 // it was set on), and ends with 0, or with 1 and the reason (the target is unchanged then).
 // Like every tool of the program it speaks Korean.
 #include "platform/file_system.h"
+#include "store/connection.h"
 #include "store/create_db.h"
 #include "store/migrate.h"
-#include "store/store.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -10,9 +10,9 @@
 // moments of the run, in the middle of their work. Ends with 0 when every counter that was not
 // killed finished and the books hold, else 1.
 #include "sales/counter_load.h"
+#include "store/connection.h"
 #include "store/create_db.h"
 #include "store/dm.h"
-#include "store/store.h"
 #include "text/clock.h"
 #include "text/text_utils.h"
 

@@ -1,7 +1,7 @@
 #include "widgets/db_grid.h"
 
 #include "store/schema.h"
-#include "store/store.h"
+#include "store/store_error.h"
 #include "store/table_cursor.h"
 #include "store/table_model.h"
 #include "widgets/check_mark.h"

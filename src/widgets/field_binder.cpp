@@ -25,6 +25,30 @@ QValidator::State Cp949LengthValidator::validate(QString& input, int& pos) const
     return cp949::byteLength(input) <= maxBytes_ ? Acceptable : Invalid;
 }
 
+namespace {
+
+// Beside refusing, it cuts an over-long text to fit where Qt asks for a fix-up (Enter, leaving
+// the box).
+class Cp949Validator : public QValidator {
+public:
+    Cp949Validator(int maxBytes, QObject* parent) : QValidator(parent), maxBytes_(maxBytes) {}
+    State validate(QString& input, int&) const override
+    {
+        return cp949::fits(input, maxBytes_) ? Acceptable : Invalid;
+    }
+    void fixup(QString& input) const override { input = cp949::cut(input, maxBytes_); }
+
+private:
+    int maxBytes_;
+};
+
+} // namespace
+
+void limitBytes(QLineEdit* edit, int maxBytes)
+{
+    edit->setValidator(new Cp949Validator(maxBytes, edit));
+}
+
 void writeIfChanged(TableCursor& cursor, const QString& field, const QVariant& value)
 {
     const FieldDef* f = cursor.table().field(field);

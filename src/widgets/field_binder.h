@@ -41,6 +41,9 @@ private:
     int maxBytes_;
 };
 
+// An edit that takes no more than maxBytes bytes of CP949, as the field it feeds holds.
+void limitBytes(QLineEdit* edit, int maxBytes);
+
 class FieldBinder {
 public:
     explicit FieldBinder(TableCursor& cursor) : cursor_(cursor) {}

@@ -1,7 +1,7 @@
 #include "widgets/money_edit.h"
 
 #include "store/row_rules.h"
-#include "store/store.h"
+#include "store/store_error.h"
 #include "text/format_float.h"
 #include "widgets/messages.h"
 

@@ -1,6 +1,6 @@
 #include "widgets/screens.h"
 
-#include "store/store.h"
+#include "store/store_error.h"
 #include "widgets/messages.h"
 
 #include <QHash>

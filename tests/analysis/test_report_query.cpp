@@ -4,8 +4,8 @@
 #include "analysis/query_steps.h"
 #include "analysis/recipients.h"
 #include "analysis/report_query.h"
+#include "store/connection.h"
 #include "store/dm.h"
-#include "store/store.h"
 #include "store_fixture.h"
 #include "text/initials.h"
 

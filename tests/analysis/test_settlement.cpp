@@ -4,7 +4,7 @@
 #include "analysis/settlement_chart.h"
 #include "output/grid_export.h"
 #include "program_output.h"
-#include "store/store.h"
+#include "store/store_error.h"
 #include "store_fixture.h"
 #include "text/format_float.h"
 

@@ -3,8 +3,8 @@
 // and the worker goes on with the next report on the same connection.
 #include "analysis/settlement_worker.h"
 #include "endless_stock.h"
+#include "store/connection.h"
 #include "store/create_db.h"
-#include "store/store.h"
 #include "store_fixture.h"
 
 #include <QCoreApplication>

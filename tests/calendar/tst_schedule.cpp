@@ -9,7 +9,7 @@
 #include "dialog_driver.h"
 #include "fixed_clock.h"
 #include "qtest_main.h"
-#include "store/store.h"
+#include "store/connection.h"
 #include "store_fixture.h"
 #include "widgets/screens.h"
 

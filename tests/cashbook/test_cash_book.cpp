@@ -4,8 +4,8 @@
 #include "cashbook/cash_book.h"
 #include "cashbook/cash_book_reports.h"
 #include "fixed_clock.h"
+#include "store/connection.h"
 #include "store/row_rules.h"
-#include "store/store.h"
 #include "store_fixture.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "cashbook/cash_book.h"
 #include "cashbook/cash_book_reports.h"
 #include "fixed_clock.h"
-#include "store/store.h"
+#include "store/connection.h"
 #include "store_fixture.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #pragma once
 // Customers in a real store for the tests: rows written straight into the tables, and the
 // data module's cursors told about them.
+#include "store/connection.h"
 #include "store/dm.h"
-#include "store/store.h"
 #include "store_fixture.h"
 
 #include <QStringList>

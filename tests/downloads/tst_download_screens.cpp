@@ -10,9 +10,9 @@
 #include "platform/single_instance.h"
 #include "qtest_main.h"
 #include "staff/session.h"
+#include "store/connection.h"
 #include "store/create_db.h"
 #include "store/dm.h"
-#include "store/store.h"
 #include "temp_home.h"
 #include "widgets/screens.h"
 

@@ -9,9 +9,9 @@
 #include "import/paradox_table.h"
 #include "platform/single_instance.h"
 #include "platform/store_lock.h"
+#include "store/catalog.h"
 #include "store/create_db.h"
 #include "store/migrate.h"
-#include "store/store.h"
 #include "tool_run.h"
 #include "store_fixture.h"
 

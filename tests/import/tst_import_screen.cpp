@@ -7,7 +7,7 @@
 #include "import/ui/frm_data_import.h"
 #include "qtest_main.h"
 #include "staff/session.h"
-#include "store/store.h"
+#include "store/connection.h"
 #include "store_fixture.h"
 #include "widgets/screens.h"
 

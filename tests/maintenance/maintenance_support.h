@@ -2,9 +2,9 @@
 // Shared by the maintenance tests: the whole content of a store as text, the data module's
 // part in a restore, and archives written entry by entry.
 #include "maintenance/backup.h"
+#include "store/connection.h"
 #include "store/dm.h"
 #include "store/schema.h"
-#include "store/store.h"
 
 #include <QByteArray>
 #include <QSqlQuery>

@@ -6,6 +6,7 @@
 #include "maintenance/server_dump.h"
 #include "../fixtures/one_line_sale.h"
 #include "store/create_db.h"
+#include "store/transaction.h"
 #include "store_fixture.h"
 #include "text/clock.h"
 

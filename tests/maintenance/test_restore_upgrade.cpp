@@ -3,8 +3,9 @@
 // stores: the SQLite file of an older version and a server dump of one.
 #include "maintenance/backup.h"
 #include "maintenance_support.h"
+#include "store/connection.h"
 #include "store/create_db.h"
-#include "store/store.h"
+#include "store/schema_evolution.h"
 #include "store_fixture.h"
 
 #include <QDir>

@@ -5,6 +5,7 @@
 #include "maintenance/table_repair.h"
 #include "maintenance_support.h"
 #include "store/create_db.h"
+#include "store/transaction.h"
 #include "store_fixture.h"
 
 #include <QFileInfo>

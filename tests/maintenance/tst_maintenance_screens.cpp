@@ -9,8 +9,8 @@
 #include "platform/ini_file.h"
 #include "qtest_main.h"
 #include "staff/session.h"
+#include "store/connection.h"
 #include "store/create_db.h"
-#include "store/store.h"
 #include "store_fixture.h"
 #include "widgets/screens.h"
 

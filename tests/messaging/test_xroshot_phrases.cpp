@@ -2,7 +2,7 @@
 // palette with the byte counter of the message boxes.
 #include "messaging/phrase_book.h"
 #include "messaging/ui/emoticon_palette.h"
-#include "store/store.h"
+#include "store/store_error.h"
 #include "store_fixture.h"
 #include "text/cp949.h"
 #include "widgets/messages.h"

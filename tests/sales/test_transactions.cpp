@@ -5,7 +5,7 @@
 #include "staff/session.h"
 #include "store/create_db.h"
 #include "store/dm.h"
-#include "store/store.h"
+#include "store/transaction.h"
 #include "store_fixture.h"
 #include "text/clock.h"
 #include "text/text_utils.h"

@@ -8,7 +8,7 @@
 #include "staff/session.h"
 #include "store/create_db.h"
 #include "store/dm.h"
-#include "store/store.h"
+#include "store/transaction.h"
 #include "store_fixture.h"
 #include "type_text.h"
 #include "text/clock.h"

@@ -8,12 +8,12 @@
 #include "sales/transactions.h"
 #include "sales/ui/frm_sales.h"
 #include "staff/session.h"
-#include "stock/ui/stock_widgets.h"
+#include "store/connection.h"
 #include "store/dm.h"
-#include "store/store.h"
 #include "store_fixture.h"
 #include "text/clock.h"
 #include "widgets/db_grid.h"
+#include "widgets/print_preview.h"
 #include "widgets/screens.h"
 
 #include <QLabel>

@@ -6,9 +6,9 @@
 #include "staff/password.h"
 #include "staff/session.h"
 #include "staff/staff.h"
+#include "store/connection.h"
 #include "store/dm.h"
 #include "store/row_rules.h"
-#include "store/store.h"
 #include "store_fixture.h"
 
 #include <QRandomGenerator>

@@ -3,10 +3,10 @@
 #include "program_output.h"
 #include "stock/bar_labels.h"
 #include "stock/stock_moves.h"
-#include "stock/ui/stock_widgets.h"
 #include "store/dm.h"
-#include "store/store.h"
+#include "store/store_error.h"
 #include "store_fixture.h"
+#include "widgets/print_preview.h"
 
 #include <QFont>
 #include <QPrinter>

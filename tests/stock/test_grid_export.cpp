@@ -3,7 +3,7 @@
 #include "output/grid_export.h"
 #include "stock/stock_moves.h"
 #include "store/dm.h"
-#include "store/store.h"
+#include "store/transaction.h"
 #include "store_fixture.h"
 
 #include <QFile>

@@ -2,7 +2,7 @@
 // product by barcode, on a real store.
 #include "stock/bar_labels.h"
 #include "stock/stock_codes.h"
-#include "store/store.h"
+#include "store/store_error.h"
 #include "store_fixture.h"
 
 #include <gtest/gtest.h>

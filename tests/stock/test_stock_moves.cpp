@@ -1,9 +1,9 @@
 // Stock receipts and returns on a real store: the movements, the stock they change, the list
 // and its totals, and that a movement and its stock change are written together or not at all.
 #include "stock/stock_moves.h"
+#include "store/connection.h"
 #include "store/dm.h"
 #include "store/row_rules.h"
-#include "store/store.h"
 #include "store_fixture.h"
 
 #include <gtest/gtest.h>

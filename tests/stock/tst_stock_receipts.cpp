@@ -8,13 +8,13 @@
 #include "staff/session.h"
 #include "stock/stock_moves.h"
 #include "stock/ui/frm_sang_in_out.h"
-#include "stock/ui/stock_widgets.h"
+#include "store/connection.h"
 #include "store/dm.h"
-#include "store/store.h"
 #include "store_fixture.h"
 #include "text/clock.h"
 #include "text/text_utils.h"
 #include "widgets/db_grid.h"
+#include "widgets/save_grid.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 // The data module on a real database (the SQLite file and a PostgreSQL database): cursors, the customer with the transactions and
 // consultations that follow it, grid models, display formats, field widths and transactions.
 #include "store/dm.h"
-#include "store/store.h"
+#include "store/transaction.h"
 #include "store_fixture.h"
 #include "text/format_float.h"
 

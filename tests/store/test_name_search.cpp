@@ -1,10 +1,11 @@
 // Finding names by initial consonants on a real store: the initials column kept by every post
 // of a name, computed at start for rows that have none, and the search condition on both
 // engines, with the typed text bound and its wildcards literal.
+#include "store/catalog.h"
 #include "store/create_db.h"
 #include "store/dm.h"
 #include "store/name_search.h"
-#include "store/store.h"
+#include "store/schema_evolution.h"
 #include "store_fixture.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // What no row may hold, checked where rows are posted: names that must be given, point rates
 // within 0-100 %, quantities no shop counts. The refusal names the box and the field.
+#include "store/connection.h"
 #include "store/dm.h"
 #include "store/row_rules.h"
-#include "store/store.h"
 #include "store_fixture.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,9 @@
 // Rows read whole through a statement kept on the connection (a transaction's lines on the
 // sales screen) and the model a grid shows them in: every row with its values and types, the
 // statement run again with other values, numbers shown as the shared queries show them.
+#include "store/connection.h"
+#include "store/schema.h"
 #include "store/sql_query.h"
-#include "store/store.h"
 #include "store_fixture.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 // engine's text and code, and the records read are those a single read gives.
 #include "store/dm.h"
 #include "store/statement_batch.h"
-#include "store/store.h"
 #include "store/table_cursor.h"
+#include "store/transaction.h"
 #include "store_fixture.h"
 
 #include <QSqlField>

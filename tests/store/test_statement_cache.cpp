@@ -3,7 +3,7 @@
 // the rollback, each connection runs its statements on itself, a closed connection leaves
 // nothing behind for the next one of its name, and a reader that stopped halfway keeps its rows.
 #include "store/create_db.h"
-#include "store/store.h"
+#include "store/transaction.h"
 #include "store_fixture.h"
 
 #include <QSqlQuery>

@@ -4,7 +4,7 @@
 // A folder named by KELDA_KEEP_PDF gets a copy of the last printout under its title, for a look
 // at the pages.
 #include "program_output.h"
-#include "stock/ui/stock_widgets.h"
+#include "widgets/print_preview.h"
 
 #include <QDir>
 #include <QFile>

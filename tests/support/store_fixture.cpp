@@ -1,7 +1,7 @@
 #include "store_fixture.h"
 
+#include "store/connection.h"
 #include "store/create_db.h"
-#include "store/store.h"
 
 #include <QSqlQuery>
 

@@ -3,8 +3,8 @@
 #include "platform/ini_file.h"
 #include "platform/single_instance.h"
 #include "platform/store_lock.h"
+#include "store/connection.h"
 #include "store/create_db.h"
-#include "store/store.h"
 #include "tool_run.h"
 #include "store_fixture.h"
 

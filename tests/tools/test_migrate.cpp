@@ -1,10 +1,10 @@
 // kelda-migrate, run as a user would, between a SQLite store and a database of the PostgreSQL
 // test server, and back.
 #include "sales/transactions.h"
+#include "store/catalog.h"
 #include "store/migrate.h"
 #include "store/name_search.h"
 #include "store/schema.h"
-#include "store/store.h"
 #include "store_fixture.h"
 
 #include <QDir>

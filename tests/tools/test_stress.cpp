@@ -1,6 +1,6 @@
 // kelda-stress on both stores, run as a user would, and the invariants it checks.
 #include "sales/counter_load.h"
-#include "store/store.h"
+#include "store/connection.h"
 #include "store_fixture.h"
 
 #include <QProcess>

@@ -3,8 +3,8 @@
 // does not list, a bound field left alone its stored value (NULL included), until the user
 // changes it.
 #include "qtest_main.h"
+#include "store/connection.h"
 #include "store/dm.h"
-#include "store/store.h"
 #include "store_fixture.h"
 #include "widgets/field_binder.h"
 #include "widgets/money_edit.h"

@@ -6,15 +6,16 @@
 #include "output/grid_export.h"
 #include "platform/ini_file.h"
 #include "platform/program_home.h"
-#include "stock/ui/stock_widgets.h"
 #include "store/dm.h"
-#include "store/store.h"
+#include "store/store_error.h"
 #include "text/clock.h"
 #include "text/format_float.h"
 #include "text/text_utils.h"
 #include "widgets/field_binder.h"
 #include "widgets/messages.h"
+#include "widgets/print_preview.h"
 #include "widgets/query_grid.h"
+#include "widgets/save_grid.h"
 #include "widgets/screens.h"
 
 #include <QAction>

@@ -1,10 +1,10 @@
 #include "analysis/ui/frm_label_print.h"
 
 #include "analysis/recipients.h"
-#include "stock/ui/stock_widgets.h"
 #include "store/dm.h"
 #include "widgets/field_binder.h"
 #include "widgets/messages.h"
+#include "widgets/print_preview.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>

@@ -2,8 +2,8 @@
 
 #include "analysis/ui/page_preview.h"
 #include "output/grid_export.h"
+#include "store/connection.h"
 #include "store/dm.h"
-#include "store/store.h"
 
 #include <QAreaSeries>
 #include <QBarCategoryAxis>

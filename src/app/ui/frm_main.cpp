@@ -7,7 +7,7 @@
 #include "staff/session.h"
 #include "store/create_db.h"
 #include "store/dm.h"
-#include "store/store.h"
+#include "store/store_error.h"
 #include "store/table_cursor.h"
 #include "text/clock.h"
 #include "widgets/messages.h"

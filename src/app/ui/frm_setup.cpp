@@ -6,7 +6,7 @@
 #include "store/create_db.h"
 #include "store/dm.h"
 #include "store/settings.h"
-#include "store/store.h"
+#include "store/store_error.h"
 #include "widgets/dialog_keys.h"
 #include "widgets/messages.h"
 

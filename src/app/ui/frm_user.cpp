@@ -1,7 +1,7 @@
 #include "app/ui/frm_user.h"
 
 #include "store/dm.h"
-#include "store/store.h"
+#include "store/store_error.h"
 #include "widgets/dialog_keys.h"
 #include "widgets/messages.h"
 

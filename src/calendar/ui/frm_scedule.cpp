@@ -4,7 +4,7 @@
 #include "calendar/ui/calendar_settings.h"
 #include "calendar/ui/dalmoro_calendar.h"
 #include "calendar/ui/frm_memo.h"
-#include "store/store.h"
+#include "store/store_error.h"
 #include "text/clock.h"
 #include "widgets/field_binder.h"
 #include "widgets/messages.h"

@@ -4,9 +4,8 @@
 #include "cashbook/ui/frm_data_delete.h"
 #include "cashbook/ui/frm_gaejung.h"
 #include "cashbook/ui/period_group.h"
-#include "stock/ui/stock_widgets.h"
+#include "store/connection.h"
 #include "store/dm.h"
-#include "store/store.h"
 #include "text/clock.h"
 #include "text/format_float.h"
 #include "text/text_utils.h"
@@ -16,6 +15,7 @@
 #include "widgets/messages.h"
 #include "widgets/money_edit.h"
 #include "widgets/query_grid.h"
+#include "widgets/save_grid.h"
 
 #include <QCoreApplication>
 #include <QFormLayout>

@@ -2,14 +2,14 @@
 
 #include "cashbook/ui/period_group.h"
 
-#include "stock/ui/stock_widgets.h"
 #include "store/dm.h"
-#include "store/store.h"
+#include "store/store_error.h"
 #include "text/clock.h"
 #include "text/text_utils.h"
 #include "widgets/date_edit.h"
 #include "widgets/field_binder.h"
 #include "widgets/messages.h"
+#include "widgets/print_preview.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>

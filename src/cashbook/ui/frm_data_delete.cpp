@@ -3,7 +3,7 @@
 #include "cashbook/cash_book.h"
 #include "cashbook/ui/period_group.h"
 #include "store/dm.h"
-#include "store/store.h"
+#include "store/store_error.h"
 #include "text/text_utils.h"
 #include "widgets/date_edit.h"
 #include "widgets/dialog_keys.h"

@@ -1,9 +1,8 @@
 #include "cashbook/ui/frm_gaejung.h"
 
 #include "cashbook/cash_book.h"
-#include "stock/ui/stock_widgets.h"
 #include "store/dm.h"
-#include "store/store.h"
+#include "store/store_error.h"
 #include "widgets/db_grid.h"
 #include "widgets/dialog_keys.h"
 #include "widgets/field_binder.h"

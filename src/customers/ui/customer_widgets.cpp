@@ -1,7 +1,7 @@
 #include "customers/ui/customer_widgets.h"
 
+#include "store/connection.h"
 #include "store/dm.h"
-#include "store/store.h"
 #include "widgets/field_binder.h"
 
 #include <QAbstractItemView>

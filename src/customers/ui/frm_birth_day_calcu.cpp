@@ -1,8 +1,8 @@
 #include "customers/ui/frm_birth_day_calcu.h"
 
 #include "customers/yearly_dates.h"
+#include "store/connection.h"
 #include "store/dm.h"
-#include "store/store.h"
 #include "text/clock.h"
 #include "widgets/messages.h"
 

@@ -1,9 +1,9 @@
 #include "customers/ui/frm_go_find.h"
 
 #include "customers/ui/customer_widgets.h"
+#include "store/connection.h"
 #include "store/dm.h"
 #include "store/settings.h"
-#include "store/store.h"
 #include "widgets/field_binder.h"
 #include "widgets/messages.h"
 

@@ -3,7 +3,7 @@
 #include "customers/ui/customer_widgets.h"
 #include "staff/session.h"
 #include "store/dm.h"
-#include "store/store.h"
+#include "store/store_error.h"
 #include "text/clock.h"
 #include "text/cp949.h"
 #include "widgets/date_edit.h"

@@ -6,7 +6,7 @@
 #include "platform/program_home.h"
 #include "store/create_db.h"
 #include "store/dm.h"
-#include "store/store.h"
+#include "store/store_error.h"
 #include "widgets/field_binder.h"
 #include "widgets/messages.h"
 

@@ -2,9 +2,9 @@
 
 #include "maintenance/backup.h"
 #include "staff/session.h"
+#include "store/connection.h"
 #include "store/create_db.h"
 #include "store/dm.h"
-#include "store/store.h"
 #include "text/clock.h"
 #include "widgets/dialog_keys.h"
 #include "widgets/messages.h"

@@ -1,8 +1,8 @@
 #include "maintenance/ui/archive_dialog.h"
 
+#include "store/connection.h"
 #include "store/create_db.h"
 #include "store/dm.h"
-#include "store/store.h"
 #include "text/clock.h"
 #include "widgets/messages.h"
 

@@ -1,7 +1,7 @@
 #include "maintenance/ui/frm_backup.h"
 
 #include "store/dm.h"
-#include "store/store.h"
+#include "store/store_error.h"
 #include "text/clock.h"
 #include "text/text_utils.h"
 #include "widgets/messages.h"

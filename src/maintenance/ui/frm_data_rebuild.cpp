@@ -3,7 +3,7 @@
 #include "maintenance/table_repair.h"
 #include "maintenance/ui/archive_dialog.h"
 #include "store/dm.h"
-#include "store/store.h"
+#include "store/store_error.h"
 #include "widgets/messages.h"
 
 #include <QApplication>

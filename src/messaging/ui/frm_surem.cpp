@@ -9,7 +9,7 @@
 #include "store/dm.h"
 #include "store/settings.h"
 #include "store/sql_query.h"
-#include "store/store.h"
+#include "store/store_error.h"
 #include "text/clock.h"
 #include "widgets/dialog_keys.h"
 #include "widgets/field_binder.h"

@@ -7,7 +7,7 @@
 #include "platform/ini_file.h"
 #include "store/dm.h"
 #include "store/settings.h"
-#include "store/store.h"
+#include "store/store_error.h"
 #include "text/clock.h"
 #include "text/cp949.h"
 #include "text/format_float.h"

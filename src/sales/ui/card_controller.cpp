@@ -8,9 +8,9 @@
 #include "platform/ini_file.h"
 #include "platform/program_home.h"
 #include "sales/transactions.h"
+#include "store/connection.h"
 #include "store/dm.h"
 #include "store/settings.h"
-#include "store/store.h"
 #include "store/table_cursor.h"
 #include "widgets/messages.h"
 

@@ -10,14 +10,14 @@
 #include "sales/ui/frm_sales_input.h"
 #include "sales/ui/frm_saun.h"
 #include "staff/session.h"
-#include "stock/ui/stock_widgets.h"
+#include "store/connection.h"
 #include "store/dm.h"
 #include "store/sql_query.h"
-#include "store/store.h"
 #include "text/clock.h"
 #include "text/text_utils.h"
 #include "widgets/db_grid.h"
 #include "widgets/messages.h"
+#include "widgets/print_preview.h"
 #include "widgets/screens.h"
 
 #include <QAction>

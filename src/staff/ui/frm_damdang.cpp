@@ -4,7 +4,7 @@
 #include "staff/session.h"
 #include "staff/staff.h"
 #include "store/dm.h"
-#include "store/store.h"
+#include "store/store_error.h"
 #include "text/clock.h"
 #include "widgets/date_edit.h"
 #include "widgets/db_grid.h"

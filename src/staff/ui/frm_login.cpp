@@ -5,7 +5,7 @@
 #include "staff/session.h"
 #include "staff/staff.h"
 #include "store/dm.h"
-#include "store/store.h"
+#include "store/store_error.h"
 #include "widgets/dialog_keys.h"
 #include "widgets/field_binder.h"
 #include "widgets/messages.h"

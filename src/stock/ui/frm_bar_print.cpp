@@ -1,10 +1,10 @@
 #include "stock/ui/frm_bar_print.h"
 
 #include "stock/bar_labels.h"
-#include "stock/ui/stock_widgets.h"
 #include "store/dm.h"
-#include "store/store.h"
+#include "store/store_error.h"
 #include "widgets/messages.h"
+#include "widgets/print_preview.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>

@@ -3,7 +3,7 @@
 #include "stock/stock_codes.h"
 #include "stock/ui/stock_widgets.h"
 #include "store/dm.h"
-#include "store/store.h"
+#include "store/store_error.h"
 #include "widgets/db_grid.h"
 #include "widgets/field_binder.h"
 #include "widgets/messages.h"

@@ -7,16 +7,19 @@
 #include "stock/ui/frm_sangpum.h"
 #include "stock/ui/frm_select_com.h"
 #include "stock/ui/frm_select_sangpum.h"
-#include "stock/ui/stock_widgets.h"
 #include "store/dm.h"
-#include "store/store.h"
+#include "store/store_error.h"
 #include "text/clock.h"
 #include "text/format_float.h"
 #include "text/text_utils.h"
 #include "widgets/db_grid.h"
+#include "widgets/dialog_keys.h"
 #include "widgets/field_binder.h"
 #include "widgets/messages.h"
 #include "widgets/money_edit.h"
+#include "widgets/print_preview.h"
+#include "widgets/query_grid.h"
+#include "widgets/save_grid.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -2,7 +2,7 @@
 
 #include "stock/ui/stock_widgets.h"
 #include "store/dm.h"
-#include "store/store.h"
+#include "store/store_error.h"
 #include "widgets/messages.h"
 
 #include <QLineEdit>

@@ -2,8 +2,8 @@
 
 #include "stock/stock_codes.h"
 #include "stock/ui/stock_widgets.h"
+#include "store/connection.h"
 #include "store/dm.h"
-#include "store/store.h"
 #include "widgets/messages.h"
 
 #include <QHeaderView>

@@ -1,27 +1,17 @@
 #include "stock/ui/stock_widgets.h"
 
-#include "output/grid_export.h"
 #include "store/table_cursor.h"
 #include "store/table_model.h"
-#include "text/cp949.h"
 #include "text/format_float.h"
 #include "widgets/db_grid.h"
 #include "widgets/field_binder.h"
 #include "widgets/messages.h"
 
-#include <QAbstractButton>
-#include <QComboBox>
 #include <QDialog>
-#include <QFileDialog>
+#include <QEvent>
 #include <QHBoxLayout>
-#include <QHeaderView>
-#include <QKeyEvent>
-#include <QPageLayout>
-#include <QPrintPreviewDialog>
-#include <QPrinter>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <QValidator>
 
 namespace kelda::ui {
 
@@ -83,34 +73,6 @@ DbGrid* BuildRegisterScreen(QDialog* dialog, TableModel* source, const QStringLi
     return grid;
 }
 
-namespace {
-
-class Cp949Validator : public QValidator {
-public:
-    Cp949Validator(int maxBytes, QObject* parent) : QValidator(parent), maxBytes_(maxBytes) {}
-    State validate(QString& input, int&) const override
-    {
-        return cp949::fits(input, maxBytes_) ? Acceptable : Invalid;
-    }
-    void fixup(QString& input) const override { input = cp949::cut(input, maxBytes_); }
-
-private:
-    int maxBytes_;
-};
-
-PreviewHandler& previewHandler()
-{
-    static PreviewHandler h;
-    return h;
-}
-
-} // namespace
-
-void limitBytes(QLineEdit* edit, int maxBytes)
-{
-    edit->setValidator(new Cp949Validator(maxBytes, edit));
-}
-
 QVariant ColumnFormatProxy::data(const QModelIndex& index, int role) const
 {
     if (index.isValid() && booleans_.contains(index.column())) {
@@ -132,68 +94,6 @@ QVariant ColumnFormatProxy::data(const QModelIndex& index, int role) const
         }
     }
     return QIdentityProxyModel::data(index, role);
-}
-
-QList<int> visibleColumns(const QTableView* view)
-{
-    QList<int> columns;
-    const QHeaderView* header = view->horizontalHeader();
-    for (int v = 0; v < header->count(); ++v) {
-        const int logical = header->logicalIndex(v);
-        if (!header->isSectionHidden(logical))
-            columns.append(logical);
-    }
-    return columns;
-}
-
-void setPreviewHandler(PreviewHandler handler)
-{
-    previewHandler() = std::move(handler);
-}
-
-void PrintDocument(QPrinter* printer, const print::Document& document)
-{
-    print::paintDocument(*printer, document);
-}
-
-void ShowPrintPreview(QWidget* parent, const QString& title, const PaintFunction& paint, bool labelSheet,
-                      QPageSize::PageSizeId paper)
-{
-    if (previewHandler()) {
-        previewHandler()(title, paint);
-        return;
-    }
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(title);
-    printer.setPageSize(QPageSize(paper));
-    printer.setPageOrientation(QPageLayout::Portrait);
-    // Labels are placed from the paper's corner to fit a label sheet exactly.
-    if (labelSheet)
-        printer.setFullPage(true);
-    QPrintPreviewDialog preview(&printer, parent);
-    preview.setObjectName(QStringLiteral("PrintPreview"));
-    preview.setWindowTitle(title);
-    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview, [&](QPrinter* p) { paint(p); });
-    preview.setWindowState(preview.windowState() | Qt::WindowMaximized);
-    preview.exec();
-}
-
-void SaveGridAs(QWidget* parent, QTableView* view, const QList<ExportType>& types)
-{
-    QFileDialog dialog(parent, QStringLiteral("저장"));
-    dialog.setObjectName(QStringLiteral("SaveDialog"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setNameFilters(exportFilter(types).split(QStringLiteral(";;")));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return;
-    const ExportFormat format = exportFormatOfFilter(dialog.selectedNameFilter(), types);
-    const QString path = withExportExtension(dialog.selectedFiles().first(), format);
-    try {
-        exportGrid(*view->model(), visibleColumns(view), format, path);
-    } catch (const ExportError& e) {
-        ShowError(parent, e.message());
-    }
 }
 
 } // namespace kelda::ui
