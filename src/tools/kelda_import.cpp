@@ -103,7 +103,8 @@ int run(const Options& o)
                 return fail(storeHasDataMessage(held) + QStringLiteral(" (--replace)"));
             const QString folder = maintenance::BackupFolder(
                 store::scalar(db, QStringLiteral("SELECT BackupPath FROM Setup")).toString());
-            say(maintenance::MakeBackupArchive({DataDir, folder, QStringLiteral("Auto_"), Now()}).archivePath);
+            const maintenance::BackupRequest safety{DataDir, folder, QStringLiteral("Auto_"), Now(), std::nullopt};
+            say(maintenance::MakeBackupArchive(safety).archivePath);
         }
         // The checks run over the records as they are written; their findings undo it all
         // unless --anyway.
