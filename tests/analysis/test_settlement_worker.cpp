@@ -168,8 +168,9 @@ TEST_P(SettlementWorkerTest, AStoppedReportStopsOnTheEngineAndTheNextOneRuns)
     EXPECT_TRUE(done->cancelled);
     EXPECT_TRUE(done->error.isEmpty()) << done->error.toStdString();
     EXPECT_TRUE(done->report.rows.isEmpty());
-    if (GetParam() == Backend::Postgres)
+    if (GetParam() == Backend::Postgres) {
         EXPECT_EQ(runningOnServer(f), 0);
+    }
 
     const quint64 next = worker.start(kDaily, "2024-03-01", "2024-03-31");
     done = finishes.next();
@@ -190,8 +191,9 @@ TEST_P(SettlementWorkerTest, AWorkerThatGoesStopsItsReport)
         worker.start(kStockValue, {}, {});
         waitUntilRunning(f);
     }
-    if (GetParam() == Backend::Postgres)
+    if (GetParam() == Backend::Postgres) {
         EXPECT_EQ(runningOnServer(f), 0);
+    }
     // Its connection is gone with it.
     EXPECT_TRUE(QSqlDatabase::connectionNames().filter("SettlementWorker").isEmpty());
 }

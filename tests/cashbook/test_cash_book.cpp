@@ -409,15 +409,18 @@ TEST(CashBookReports, LongValuesPrintWholeInTheirColumns)
             }
         all.remove(u' ');
         for (const QString& whole : {name, text, QString(spaced).remove(u' ')})
-            if (doc != &totals || whole == name)
+            if (doc != &totals || whole == name) {
                 EXPECT_TRUE(all.contains(whole)) << whole.toStdString();
+            }
         if (doc == &book)
             for (const char* amount : {"1,234,567,890", "9,876,543,210", "-8,641,975,320", "-8,641,976,320",
-                                       "9,876,544,210"}) // the last: the expense sum
+                                       "9,876,544,210"}) { // the last: the expense sum
                 EXPECT_TRUE(all.contains(QString::fromLatin1(amount))) << amount;
+            }
         if (doc == &ledger)
-            for (const char* amount : {"수입소계123,456,789,012", "지출소계987,654,321,098", "수입합계123,456,789,012"})
+            for (const char* amount : {"수입소계123,456,789,012", "지출소계987,654,321,098", "수입합계123,456,789,012"}) {
                 EXPECT_TRUE(all.contains(QString::fromUtf8(amount))) << amount;
+            }
     }
     // The description that ran on makes its row taller; the rows stay in order down the page.
     double lastTop = 0;

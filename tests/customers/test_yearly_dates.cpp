@@ -80,7 +80,7 @@ TEST(YearlyDates, EveryCustomerRecomputed)
     for (const Case& c : cases) {
         StoreFixture one;
         test::addCustomer(one, "00001", QStringLiteral("고객"), c.row);
-        EXPECT_EQ(RecomputeYearlyDates(one.db(), {c.year, 2000, {}}), 1);
+        EXPECT_EQ(RecomputeYearlyDates(one.db(), {c.year, 2000, 0, {}}), 1);
         const Yearly got = snapshot(one).at(0);
         EXPECT_EQ(got.yBirthDay, c.expected.yBirthDay) << c.row.value("BirthDay").toString().toStdString();
         EXPECT_EQ(got.yMarryDay, c.expected.yMarryDay) << c.row.value("MarryDay").toString().toStdString();
@@ -90,7 +90,7 @@ TEST(YearlyDates, EveryCustomerRecomputed)
         }
     }
     StoreFixture empty;
-    EXPECT_EQ(RecomputeYearlyDates(empty.db(), {2024, 2000, {}}), 0) << "an empty register";
+    EXPECT_EQ(RecomputeYearlyDates(empty.db(), {2024, 2000, 0, {}}), 0) << "an empty register";
 }
 
 TEST(YearlyDates, NoLeapFlagCarriesFromRowToRow)
@@ -102,7 +102,7 @@ TEST(YearlyDates, NoLeapFlagCarriesFromRowToRow)
         test::addCustomer(f, "00002", "B", {{"BirthDay", "1961-05-10"}, {"BEm", lunar}});
         test::addCustomer(f, "00003", "C", {{"BirthDay", "1962-05-30"}, {"BEm", lunar}});
         test::addCustomer(f, "00004", "D", {{"BirthDay", "1963-05-10"}, {"BEm", lunar}});
-        RecomputeYearlyDates(f.db(), {2017, batch, {}});
+        RecomputeYearlyDates(f.db(), {2017, batch, 0, {}});
         const std::vector<Yearly> rows = snapshot(f);
         // 2017 has a leap fifth month after a 29-day fifth month: the 30th of the fifth month
         // runs into it, and a customer after that one still has the ordinary month's date.

@@ -49,7 +49,7 @@ using test::whenModal;
 void activate(QWidget* w)
 {
     QApplication::setActiveWindow(w);
-    QTest::qWaitForWindowActive(w, 500);
+    (void)QTest::qWaitForWindowActive(w, 500); // the keys go to the window all the same
 }
 
 void pressKey(QWidget* w, int key, const QString& text = {})

@@ -238,8 +238,9 @@ TEST(CardPrinterParser, AnswersBecomeEventsInOrder)
         for (const auto& e : d.window.events)
             codes << e.code;
         EXPECT_EQ(codes, c.codes) << c.input.toHex(' ').constData();
-        if (!codes.isEmpty())
+        if (!codes.isEmpty()) {
             EXPECT_EQ(d.window.events[0].value, c.firstValue) << c.input.toHex(' ').constData();
+        }
         EXPECT_EQ(d.port->written, ack().repeated(c.acks) + c.sent)
             << c.input.toHex(' ').constData();
     }

@@ -35,7 +35,7 @@ void addCustomer(StoreFixture& s, const QString& gono, const QString& name)
     s.sql(QStringLiteral("INSERT INTO Gomast (Gono, gName) VALUES (?, ?)"), {gono, name});
 }
 
-BackupResult backup(StoreFixture& s, const QString& folder, const QString& prefix = {}, const QDateTime& when = kWhen)
+BackupResult backup(StoreFixture&, const QString& folder, const QString& prefix = {}, const QDateTime& when = kWhen)
 {
     return MakeBackupArchive({DataDir, folder, prefix, when, {}});
 }

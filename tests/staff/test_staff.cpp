@@ -213,13 +213,15 @@ TEST(StaffRights, PasswordBoxesMustAgree)
         staff.edit();
         const auto r = SaveStaff(staff, {c.password, c.confirmation}, level::Master, "kim");
         EXPECT_EQ(r.has_value(), c.refused) << c.password.toStdString() << "/" << c.confirmation.toStdString();
-        if (r)
+        if (r) {
             EXPECT_EQ(*r, mismatch);
+        }
         staff.cancel();
         const QString now = storedPassword(f, "kim");
         EXPECT_EQ(now != before, c.changes);
-        if (c.changes)
+        if (c.changes) {
             EXPECT_TRUE(VerifyPassword(now, "new", PasswordKey()).ok);
+        }
     }
 }
 

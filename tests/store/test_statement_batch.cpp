@@ -81,8 +81,9 @@ TEST_P(StatementBatchTest, FirstFailureStopsTheRestAndTheOperation)
         ADD_FAILURE() << "the batch must fail";
     } catch (const StoreError& e) {
         EXPECT_FALSE(e.message().isEmpty());
-        if (GetParam() == Backend::Postgres)
+        if (GetParam() == Backend::Postgres) {
             EXPECT_EQ(e.code(), "23505") << e.message().toStdString();
+        }
     }
     EXPECT_EQ(f.count("Gomast"), 1) << "nothing of the operation is left";
 
