@@ -1,6 +1,7 @@
 // Program entry: one instance per user, the splash, the data store, the data module, the main
 // window and the login, then the message loop until the main window closes.
 #include "app/ui/frm_main.h"
+#include "downloads/program_update.h"
 #include "platform/program_home.h"
 #include "platform/single_instance.h"
 #include "platform/store_lock.h"
@@ -50,6 +51,8 @@ int main(int argc, char** argv)
     SingleInstance instance(QStringLiteral("Kelda"));
     if (!instance.acquire())
         return 0; // another instance runs: end without a word
+    // What an update moved aside while this program file was running (Windows).
+    downloads::RemoveReplacedFiles(QCoreApplication::applicationDirPath());
 
     ui::setUpApplication();
 

@@ -29,14 +29,37 @@ QString unescape(const QString& value)
     return out;
 }
 
-bool renameOver(const QString& from, const QString& to, QString* error)
+std::filesystem::path fsPath(const QString& path) { return std::filesystem::path(path.toStdU16String()); }
+
+bool moveFile(const QString& from, const QString& to, QString* error)
 {
     std::error_code ec;
-    std::filesystem::rename(std::filesystem::path(QFile::encodeName(from).toStdString()),
-                            std::filesystem::path(QFile::encodeName(to).toStdString()), ec);
+    std::filesystem::rename(fsPath(from), fsPath(to), ec);
     if (ec && error)
         *error = QString::fromLocal8Bit(ec.message().c_str());
     return !ec;
+}
+
+// Puts `from` in the place of `to` in one step. Windows refuses to replace a program file
+// that is running (the program replacing itself, a DLL it has loaded) but lets it be renamed:
+// there the installed file first moves aside to "<name>.replaced", removed at the next start.
+bool renameOver(const QString& from, const QString& to, QString* error)
+{
+#ifdef Q_OS_WIN
+    if (QFileInfo::exists(to)) {
+        const QString aside = to + QLatin1String(ReplacedSuffix);
+        QFile::remove(aside); // left by an earlier update whose program has ended
+        if (!moveFile(to, aside, error))
+            return false;
+        if (!moveFile(from, to, error)) {
+            moveFile(aside, to, nullptr);
+            return false;
+        }
+        QFile::remove(aside); // succeeds unless the file is in use
+        return true;
+    }
+#endif
+    return moveFile(from, to, error);
 }
 
 // A name the list may give a file: it lands beside the program, so a name only, never a path.
@@ -220,6 +243,14 @@ DownloadResult DownloadMakersFile(const QString& name, const QString& target, co
 std::optional<UpdateInfo> FetchUpdateInfo(const QString& programFileName, QString* error, const std::atomic_bool* stop)
 {
     return FetchSignedList(QStringLiteral("/update/") + InfoFileName(programFileName), error, stop);
+}
+
+void RemoveReplacedFiles(const QString& programDir)
+{
+    const QDir dir(programDir);
+    const QString pattern = QLatin1Char('*') + QLatin1String(ReplacedSuffix);
+    for (const QString& name : dir.entryList({pattern}, QDir::Files | QDir::Hidden))
+        QFile::remove(dir.filePath(name));
 }
 
 DownloadResult InstallUpdate(const QString& programPath, const UpdateInfo& info, const TransferEvents& events,

@@ -89,4 +89,9 @@ std::optional<UpdateInfo> FetchUpdateInfo(const QString& programFileName, QStrin
 DownloadResult InstallUpdate(const QString& programPath, const UpdateInfo& info, const TransferEvents& events = {},
                              const std::atomic_bool* stop = nullptr);
 
+// On Windows a running program file is renamed to "<name>.replaced" to be replaced; those
+// left behind are removed here once that program has ended (at the next start).
+inline constexpr char ReplacedSuffix[] = ".replaced";
+void RemoveReplacedFiles(const QString& programDir);
+
 } // namespace kelda::downloads

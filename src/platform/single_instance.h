@@ -1,6 +1,8 @@
 #pragma once
-// One running program per user: a lock file in the user's runtime folder. A lock left behind
-// by a crashed run is taken over, since its process no longer exists.
+// One running program per user. On Windows a named mutex in the session's namespace (no
+// "Global\\" prefix, so each logged-on user has their own); elsewhere a lock file in the
+// user's runtime folder. Either goes with the process that holds it: a crashed run leaves
+// nothing that keeps the next one from starting.
 #include <QLockFile>
 #include <QString>
 
@@ -20,8 +22,11 @@ public:
     QString lockPath() const { return path_; }
 
 private:
+    void release();
+
     QString path_;
     std::unique_ptr<QLockFile> lock_;
+    void* mutex_ = nullptr; // Windows: the mutex's handle while held
 };
 
 } // namespace kelda

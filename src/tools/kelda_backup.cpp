@@ -7,6 +7,7 @@
 // Exit code 0, or 1 with a one-line reason on standard error.
 #include "maintenance/backup.h"
 #include "maintenance/restore_fence.h"
+#include "platform/console.h"
 #include "platform/store_lock.h"
 #include "store/connection.h"
 #include "store/create_db.h"
@@ -31,7 +32,7 @@ void tell(const QString& text)
     QString line = text;
     line.replace(QStringLiteral("\r\r"), QStringLiteral(" - ")).replace(QLatin1Char('\r'), QLatin1Char(' '));
     line.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    std::fprintf(stderr, "kelda-backup: %s\n", line.toUtf8().constData());
+    writeConsole(stderr, QStringLiteral("kelda-backup: ") + line + QLatin1Char('\n'));
 }
 
 int fail(const QString& reason)
@@ -46,7 +47,7 @@ int usage()
                                "restore ARCHIVE [--home DIR] | check ARCHIVE"));
 }
 
-void say(const QString& line) { std::printf("%s\n", line.toUtf8().constData()); }
+void say(const QString& line) { writeConsole(stdout, line + QLatin1Char('\n')); }
 
 
 struct Options {

@@ -10,6 +10,7 @@
 //          --literal    run every search step by step (slow; the reference for the fast path)
 #include "calendar/holidays.h"
 #include "calendar/solar_lunar.h"
+#include "platform/console.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -28,11 +29,10 @@ namespace {
 
 int usage()
 {
-    std::fputs("사용법: kelda-calendar [--astronomy] [--literal] solar YYYY-MM-DD\n"
-               "        kelda-calendar [--astronomy] [--literal] lunar YYYY-MM-DD [leap]\n"
-               "        kelda-calendar [--astronomy] [--literal] range 시작일 끝일\n"
-               "        kelda-calendar holidays 연도\n",
-               stderr);
+    writeConsole(stderr, QStringLiteral("사용법: kelda-calendar [--astronomy] [--literal] solar YYYY-MM-DD\n"
+                                        "        kelda-calendar [--astronomy] [--literal] lunar YYYY-MM-DD [leap]\n"
+                                        "        kelda-calendar [--astronomy] [--literal] range 시작일 끝일\n"
+                                        "        kelda-calendar holidays 연도\n"));
     return 2;
 }
 
@@ -47,9 +47,7 @@ std::optional<Date> parseDate(const QString& text)
 
 void print(const QString& line)
 {
-    const QByteArray bytes = line.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-    std::fputc('\n', stdout);
+    writeConsole(stdout, line + QLatin1Char('\n'));
 }
 
 } // namespace

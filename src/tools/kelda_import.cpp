@@ -9,6 +9,7 @@
 // store. Exit code 0, or 1 with a one-line reason on standard error; nothing is written then.
 #include "import/data_import.h"
 #include "maintenance/backup.h"
+#include "platform/console.h"
 #include "platform/store_lock.h"
 #include "store/connection.h"
 #include "store/create_db.h"
@@ -31,11 +32,11 @@ int fail(const QString& reason)
 {
     QString line = reason;
     line.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    std::fprintf(stderr, "kelda-import: %s\n", line.toUtf8().constData());
+    writeConsole(stderr, QStringLiteral("kelda-import: ") + line + QLatin1Char('\n'));
     return 1;
 }
 
-void say(const QString& line) { std::printf("%s\n", line.toUtf8().constData()); }
+void say(const QString& line) { writeConsole(stdout, line + QLatin1Char('\n')); }
 
 struct Options {
     QString source;

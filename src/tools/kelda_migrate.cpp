@@ -6,6 +6,7 @@
 // each table's rows and the settings row it carried (its backup folder belongs to the counter
 // it was set on), and ends with 0, or with 1 and the reason (the target is unchanged then).
 // Like every tool of the program it speaks Korean.
+#include "platform/console.h"
 #include "platform/file_system.h"
 #include "store/connection.h"
 #include "store/create_db.h"
@@ -24,19 +25,16 @@ namespace {
 
 int usage()
 {
-    std::fputs("사용법: kelda-migrate [--replace] 원본 대상\n"
-               "  원본, 대상: 자료 폴더(그 안의 SQLite 자료 Kelda.db)\n"
-               "              또는 postgres://사용자@호스트:포트/데이터베이스 (비밀번호는 PGPASSWORD나 pgpass 파일에서)\n"
-               "  --replace   대상에 있는 자료를 모두 바꿉니다 (없으면 자료가 있는 대상은 거절합니다)\n",
-               stderr);
+    writeConsole(stderr, QStringLiteral("사용법: kelda-migrate [--replace] 원본 대상\n"
+                                        "  원본, 대상: 자료 폴더(그 안의 SQLite 자료 Kelda.db)\n"
+                                        "              또는 postgres://사용자@호스트:포트/데이터베이스 (비밀번호는 PGPASSWORD나 pgpass 파일에서)\n"
+                                        "  --replace   대상에 있는 자료를 모두 바꿉니다 (없으면 자료가 있는 대상은 거절합니다)\n"));
     return 2;
 }
 
 void print(const QString& text)
 {
-    std::fputs(text.toLocal8Bit().constData(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    writeConsole(stdout, text + QLatin1Char('\n'));
 }
 
 QSqlDatabase openEnd(const store::StoreAddress& a, const QString& connection, bool create)
@@ -97,7 +95,7 @@ int main(int argc, char** argv)
                   .arg(rows));
         print(carriedSettings(target));
     } catch (const StoreError& e) {
-        std::fprintf(stderr, "kelda-migrate: %s\n", e.message().toLocal8Bit().constData());
+        writeConsole(stderr, QStringLiteral("kelda-migrate: ") + e.message() + QLatin1Char('\n'));
         rc = 1;
     }
     store::close(kSource);

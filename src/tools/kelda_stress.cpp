@@ -9,6 +9,7 @@
 // is used and removed afterwards. --kill K ends K of the counters with SIGKILL at random
 // moments of the run, in the middle of their work. Ends with 0 when every counter that was not
 // killed finished and the books hold, else 1.
+#include "platform/console.h"
 #include "sales/counter_load.h"
 #include "store/connection.h"
 #include "store/create_db.h"
@@ -35,15 +36,13 @@ namespace {
 
 int usage()
 {
-    std::fputs("사용법: kelda-stress --clients N --seconds S [--home DIR] [--kill K]\n", stderr);
+    writeConsole(stderr, QStringLiteral("사용법: kelda-stress --clients N --seconds S [--home DIR] [--kill K]\n"));
     return 2;
 }
 
 void print(const QString& text)
 {
-    std::fputs(text.toLocal8Bit().constData(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    writeConsole(stdout, text + QLatin1Char('\n'));
 }
 
 // One counter: runs until the time is up, then prints "ops N".
@@ -199,9 +198,9 @@ int main(int argc, char** argv)
     try {
         return o.client ? runClient(o.clientSeed, o.seconds) : runCounters(o);
     } catch (const StoreError& e) {
-        std::fprintf(stderr, "kelda-stress: %s\n", e.message().toLocal8Bit().constData());
+        writeConsole(stderr, QStringLiteral("kelda-stress: ") + e.message() + QLatin1Char('\n'));
     } catch (const StartupError& e) {
-        std::fprintf(stderr, "kelda-stress: %s\n", e.message().toLocal8Bit().constData());
+        writeConsole(stderr, QStringLiteral("kelda-stress: ") + e.message() + QLatin1Char('\n'));
     }
     return 1;
 }
