@@ -114,8 +114,10 @@ void prepareData()
              "\"MarryDay\" = CASE WHEN \"Num\" % 3 = 0 AND length(\"MarryDay\") < 10 "
              "THEN printf('%04d', CAST(substr(\"BirthDay\", 1, 4) AS INTEGER) + 27) || substr(\"BirthDay\", 5) "
              "ELSE \"MarryDay\" END");
-    // The initials as the first start of this version computes them for a register made before.
+    // The initials as the first start of this version computes them for a register made before
+    // (a store of before carries no schema version).
     raw.exec("UPDATE \"Gomast\" SET \"gNameCho\" = NULL");
+    raw.exec("PRAGMA user_version = 0");
     const QString connection = QStringLiteral("bench.initials");
     {
         const QSqlDatabase db = store::open(dataDir, connection);
@@ -333,8 +335,10 @@ void BM_InitialsSearch(benchmark::State& state)
     owned.reset();
     db = QSqlDatabase();
     store::close(QStringLiteral("bench"));
-    if (initialsRows == 0 || mixedRows == 0 || mixedRows > initialsRows)
+    if (initialsRows == 0 || mixedRows == 0 || mixedRows > initialsRows) {
         state.SkipWithError("the initials search found no rows, or the mixed text more than its consonants");
+        return; // no ratio: a search that finds nothing proves no speed
+    }
     const double n = double(state.iterations());
     state.counters["contains_rows"] = containsRows;
     state.counters["initials_rows"] = initialsRows;
@@ -388,6 +392,8 @@ void printRatio(const char* what, const std::optional<double>& ratio, double goa
 {
     if (ratio)
         std::printf("%-52s %6.2fx  (goal %.1fx: %s)\n", what, *ratio, goal, *ratio <= goal ? "met" : "missed");
+    else
+        std::printf("%-52s not measured (goal %.1fx: missed)\n", what, goal);
 }
 
 } // namespace
