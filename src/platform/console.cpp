@@ -21,6 +21,29 @@ QByteArray consoleBytes(const QString& text, unsigned codePage)
 #endif
 }
 
+QString consoleText(const QByteArray& bytes, unsigned codePage)
+{
+#ifdef Q_OS_WIN
+    const int n = MultiByteToWideChar(codePage, 0, bytes.constData(), int(bytes.size()), nullptr, 0);
+    QString out(n, Qt::Uninitialized);
+    MultiByteToWideChar(codePage, 0, bytes.constData(), int(bytes.size()), reinterpret_cast<wchar_t*>(out.data()), n);
+    return out.replace(QStringLiteral("\r\n"), QStringLiteral("\n")); // a text stream's line ends
+#else
+    Q_UNUSED(codePage)
+    return QString::fromUtf8(bytes);
+#endif
+}
+
+unsigned redirectedCodePage()
+{
+#ifdef Q_OS_WIN
+    const UINT cp = GetConsoleOutputCP();
+    return cp ? cp : GetOEMCP();
+#else
+    return 0;
+#endif
+}
+
 void writeConsole(std::FILE* stream, const QString& text)
 {
 #ifdef Q_OS_WIN
@@ -32,11 +55,8 @@ void writeConsole(std::FILE* stream, const QString& text)
         WriteConsoleW(h, text.utf16(), DWORD(text.size()), &written, nullptr);
         return;
     }
-    const UINT cp = GetConsoleOutputCP();
-    const QByteArray bytes = consoleBytes(text, cp ? cp : GetOEMCP());
-#else
-    const QByteArray bytes = consoleBytes(text, 0);
 #endif
+    const QByteArray bytes = consoleBytes(text, redirectedCodePage());
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
     std::fflush(stream);
 }

@@ -14,5 +14,10 @@ void writeConsole(std::FILE* stream, const QString& text);
 
 // The bytes writeConsole sends to a redirected stream: UTF-8, or on Windows the given code page.
 QByteArray consoleBytes(const QString& text, unsigned codePage);
+// The code page of that stream: the console's, else the system's OEM code page (Windows); 0
+// (UTF-8) elsewhere. A program reading a tool through a pipe decodes with the same.
+unsigned redirectedCodePage();
+// Such bytes as text, with Windows' line ends ("\r\n") as '\n'.
+QString consoleText(const QByteArray& bytes, unsigned codePage);
 
 } // namespace kelda

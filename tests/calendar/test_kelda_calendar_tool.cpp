@@ -1,5 +1,6 @@
 // The kelda-calendar command-line tool, run as a user would.
 #include "calendar_test_support.h"
+#include "platform/console.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -17,7 +18,10 @@ struct ToolRun {
 
 ToolRun runTool(const QStringList& args, const QString& home = {})
 {
-    const QString program = QStringLiteral(KELDA_BINARY_DIR "/kelda-calendar");
+    QString program = QStringLiteral(KELDA_BINARY_DIR "/kelda-calendar");
+#ifdef Q_OS_WIN
+    program += QStringLiteral(".exe");
+#endif
     if (!QFileInfo::exists(program))
         ADD_FAILURE() << "kelda-calendar has not been built: " << qPrintable(program);
     QProcess process;
@@ -30,7 +34,7 @@ ToolRun runTool(const QStringList& args, const QString& home = {})
     process.waitForFinished(60000);
     ToolRun run;
     run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.lines = QString::fromUtf8(process.readAllStandardOutput()).split(u'\n');
+    run.lines = kelda::consoleText(process.readAllStandardOutput(), kelda::redirectedCodePage()).split(u'\n');
     if (!run.lines.isEmpty() && run.lines.last().isEmpty())
         run.lines.removeLast();
     return run;

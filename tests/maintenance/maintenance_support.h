@@ -14,7 +14,6 @@
 #include <sqlite3.h>
 #include <zip.h>
 
-#include <sys/stat.h>
 
 namespace kelda::test {
 
@@ -80,7 +79,7 @@ inline bool writeZip(const QString& path, const QList<ZipMember>& members)
             return false;
         }
         if (m.link)
-            zip_file_set_external_attributes(za, zip_uint64_t(i), 0, ZIP_OPSYS_UNIX, zip_uint32_t(S_IFLNK | 0777) << 16);
+            zip_file_set_external_attributes(za, zip_uint64_t(i), 0, ZIP_OPSYS_UNIX, zip_uint32_t(0120000 | 0777) << 16); // a Unix symbolic link
     }
     return zip_close(za) == 0;
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/console.h"
+
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -29,8 +31,9 @@ inline ToolResult runTool(const QString& tool, const QStringList& args, const QS
         return r;
     }
     r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-    r.err = QString::fromUtf8(p.readAllStandardError()).trimmed();
+    // As a batch file reads it: in the code page the tool writes to a pipe.
+    r.out = consoleText(p.readAllStandardOutput(), redirectedCodePage()).trimmed();
+    r.err = consoleText(p.readAllStandardError(), redirectedCodePage()).trimmed();
     return r;
 }
 

@@ -4,7 +4,11 @@
 #include "text/cp949.h"
 
 #include <gtest/gtest.h>
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
 #include <iconv.h>
+#endif
 
 #include <string>
 
@@ -193,7 +197,7 @@ TEST(TextUtils, SplitPhoneNumberGivesAreaExchangeAndLine)
     }
 }
 
-TEST(TextUtils, WansungToJohabMatchesIconvForEveryHangulSyllable)
+TEST(TextUtils, WansungToJohabMatchesTheSystemConverterForEveryHangulSyllable)
 {
     QByteArray wansung;
     for (int lead = 0xB0; lead <= 0xC8; ++lead) {
@@ -204,9 +208,18 @@ TEST(TextUtils, WansungToJohabMatchesIconvForEveryHangulSyllable)
     }
     ASSERT_EQ(wansung.size(), 2 * 2350);
 
+    // The system's own converter: glibc's iconv, or Windows' code pages 949 and 1361 (Johab).
+    QByteArray expected(wansung.size(), '\0');
+#ifdef Q_OS_WIN
+    std::wstring wide(size_t(wansung.size()), L'\0');
+    const int chars = MultiByteToWideChar(949, MB_ERR_INVALID_CHARS, wansung.constData(), int(wansung.size()), wide.data(),
+                                          int(wide.size()));
+    ASSERT_EQ(chars, 2350);
+    const int bytes = WideCharToMultiByte(1361, 0, wide.data(), chars, expected.data(), int(expected.size()), nullptr, nullptr);
+    ASSERT_EQ(bytes, expected.size()) << "no Johab code page (1361)";
+#else
     iconv_t cd = iconv_open("JOHAB", "CP949");
     ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1)) << "glibc JOHAB converter missing";
-    QByteArray expected(wansung.size(), '\0');
     char* in = wansung.data();
     char* out = expected.data();
     size_t inLeft = size_t(wansung.size()), outLeft = size_t(expected.size());
@@ -215,6 +228,7 @@ TEST(TextUtils, WansungToJohabMatchesIconvForEveryHangulSyllable)
     ASSERT_NE(rc, size_t(-1));
     ASSERT_EQ(inLeft, 0u);
     ASSERT_EQ(outLeft, 0u);
+#endif
 
     const QByteArray johab = WansungToJohab(wansung);
     ASSERT_EQ(johab.size(), expected.size());
