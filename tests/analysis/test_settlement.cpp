@@ -3,10 +3,10 @@
 #include "analysis/settlement.h"
 #include "analysis/settlement_chart.h"
 #include "output/grid_export.h"
-#include "program_output.h"
 #include "store/store_error.h"
 #include "store_fixture.h"
 #include "text/format_float.h"
+#include "zip_entry.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -262,10 +262,7 @@ SettlementReport smallReport()
     return r;
 }
 
-QString unzipped(const QString& path, const QString& entry)
-{
-    return test::programOutput("unzip", {"-p", path, entry});
-}
+QString unzipped(const QString& path, const char* entry) { return QString::fromUtf8(test::zipEntry(path, entry)); }
 
 } // namespace
 

@@ -7,6 +7,7 @@
 #include "program_output.h"
 #include "store/create_db.h"
 #include "store_fixture.h"
+#include "zip_entry.h"
 
 #include <QDir>
 #include <QFile>
@@ -40,14 +41,7 @@ BackupResult backup(StoreFixture&, const QString& folder, const QString& prefix 
     return MakeBackupArchive({DataDir, folder, prefix, when, {}});
 }
 
-QStringList archiveEntries(const QString& zipPath)
-{
-    QStringList names;
-    const QString listing = programOutput(QStringLiteral("unzip"), {QStringLiteral("-Z1"), zipPath});
-    for (const QString& line : listing.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-        names.append(line.trimmed());
-    return names;
-}
+QStringList archiveEntries(const QString& zipPath) { return test::zipNames(zipPath); }
 
 QByteArray fileBytes(const QString& path)
 {
@@ -343,7 +337,7 @@ TEST(Restore, DamagedDatabaseKeepsTheCurrentDataOpen)
     const QString folder = s.home().file(QStringLiteral("bk"));
     const BackupResult good = backup(s, folder);
     QTemporaryDir t;
-    ASSERT_TRUE(QProcess::execute(QStringLiteral("unzip"), {QStringLiteral("-q"), good.archivePath, QStringLiteral("-d"), t.path()}) == 0);
+    ASSERT_TRUE(test::unzipTo(good.archivePath, t.path()));
     const QByteArray db = fileBytes(t.filePath(QStringLiteral("Kelda.db")));
     ASSERT_GT(db.size(), 8192);
     // A store without one of its tables is not this program's.
@@ -439,7 +433,7 @@ TEST(Restore, AFailureHalfWayPutsEveryFileBack)
     addCustomer(s, QStringLiteral("00001"), QStringLiteral("김하나"));
     const BackupResult made = backup(s, s.home().file(QStringLiteral("bk")));
     QTemporaryDir t;
-    ASSERT_EQ(QProcess::execute(QStringLiteral("unzip"), {QStringLiteral("-q"), made.archivePath, QStringLiteral("-d"), t.path()}), 0);
+    ASSERT_TRUE(test::unzipTo(made.archivePath, t.path()));
     const QString zip = t.filePath(QStringLiteral("two.zip"));
     ASSERT_TRUE(writeZip(zip, {{"Kelda.db", fileBytes(t.filePath(QStringLiteral("Kelda.db")))}, {"memo.txt", "new memo"}}));
 
@@ -473,7 +467,7 @@ TEST(Restore, TheStoreFileInAnotherCaseIsTheStoreFile)
     const QString before = dumpStore(s.db());
     const BackupResult made = backup(s, s.home().file(QStringLiteral("bk")));
     QTemporaryDir t;
-    ASSERT_EQ(QProcess::execute(QStringLiteral("unzip"), {QStringLiteral("-q"), made.archivePath, QStringLiteral("-d"), t.path()}), 0);
+    ASSERT_TRUE(test::unzipTo(made.archivePath, t.path()));
     const QByteArray good = fileBytes(t.filePath(QStringLiteral("Kelda.db")));
     s.sql(QStringLiteral("UPDATE Gomast SET gName = '바뀜'"));
     const QString current = dumpStore(s.db());

@@ -5,6 +5,7 @@
 #include "store/dm.h"
 #include "store/transaction.h"
 #include "store_fixture.h"
+#include "zip_entry.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -198,13 +199,7 @@ Table parseRtf(const QByteArray& bytes)
     return rows;
 }
 
-QByteArray unzipEntry(const QString& zip, const QString& entry)
-{
-    QProcess p;
-    p.start("unzip", {"-p", zip, entry});
-    p.waitForFinished(30000);
-    return p.readAllStandardOutput();
-}
+QByteArray unzipEntry(const QString& zip, const char* entry) { return test::zipEntry(zip, entry); }
 
 // Cells of the first worksheet by reference; numbers keep their stored value.
 Table parseXlsx(const QString& path, QStringList* numberStyles = nullptr)
@@ -304,7 +299,7 @@ TEST(GridExport, SpreadsheetHoldsNumbersAsNumbersWithSeparators)
     // The file is a workbook both spreadsheet programs read: a zip with the workbook parts.
     EXPECT_TRUE(readAll(path).startsWith("PK"));
     // unzip reads "[]" in a name as a pattern.
-    EXPECT_TRUE(unzipEntry(path, "\\[Content_Types\\].xml").contains("spreadsheetml"));
+    EXPECT_TRUE(unzipEntry(path, "[Content_Types].xml").contains("spreadsheetml"));
 }
 
 TEST(GridExport, CsvIsUtf8AndHoldsEveryKoreanCharacter)

@@ -475,7 +475,7 @@ TEST(CreateDb, RefusalOfANetworkShareNamesServerMode)
 {
     const QString text = NetworkShareRefusal(QStringLiteral("/mnt/shop/Data"), QStringLiteral("NFS"));
     EXPECT_TRUE(text.contains(QStringLiteral("NFS")));
-    EXPECT_TRUE(text.contains(QStringLiteral("/mnt/shop/Data")));
+    EXPECT_TRUE(text.contains(QDir::toNativeSeparators(QStringLiteral("/mnt/shop/Data")))); // as the system writes paths
     EXPECT_TRUE(text.contains(QStringLiteral("서버 모드")));
     EXPECT_TRUE(text.contains(QStringLiteral("Driver=postgres")));
 }
