@@ -137,11 +137,13 @@ TEST(ImportPlan, TwoFilesOfOneTableAndAnEmptyFolderAreRefused)
 {
     Source src;
     expectImportError([&] { planImport(src.path()); }, {QStringLiteral("가져올 표가 없습니다")});
+#ifndef Q_OS_WIN // (Windows' file names know no case: one folder cannot hold both)
     px::Table g = px::tableOf(QStringLiteral("Gomast"));
     px::write(src.path(), g);
     g.file = QStringLiteral("GOMAST.DB");
     px::write(src.path(), g);
     expectImportError([&] { planImport(src.path()); }, {QStringLiteral("같은 표의 파일이 둘")});
+#endif
 }
 
 // Every Paradox type the older program's tables may hold lands in the store's field types.

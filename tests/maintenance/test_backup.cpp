@@ -199,6 +199,7 @@ TEST(Backup, SecondBackupInTheSameSecondTakesTheNameAndTheFirstGoesToTheTrash)
     EXPECT_EQ(sqlite3_column_int(st, 0), 2);
     sqlite3_finalize(st);
     sqlite3_close(db);
+#ifndef Q_OS_WIN // (Windows' recycle bin is the shell's, no folder to look into)
     // The older one is in the user's trash, with the note the desktop's trash lists it by.
     const QFileInfoList trashed =
         QDir(s.home().file(QStringLiteral("xdg/Trash/files"))).entryInfoList(QDir::Files);
@@ -206,6 +207,7 @@ TEST(Backup, SecondBackupInTheSameSecondTakesTheNameAndTheFirstGoesToTheTrash)
     EXPECT_EQ(fileBytes(trashed.first().absoluteFilePath()), firstBytes);
     EXPECT_TRUE(QFileInfo::exists(s.home().file(QStringLiteral("xdg/Trash/info/")) + trashed.first().fileName()
                                   + QStringLiteral(".trashinfo")));
+#endif
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QFileInfo(second).fileName()});
 }
 
@@ -287,8 +289,9 @@ TEST(Backup, ABackupPathThisMachineCannotUseGivesWayToTheHomeBackup)
         EXPECT_EQ(place.folder, c.folder);
         EXPECT_EQ(!place.notice.isEmpty(), c.told) << place.notice.toStdString();
         if (c.told) {
-            EXPECT_TRUE(place.notice.contains(c.backupPath)) << place.notice.toStdString();
-            EXPECT_TRUE(place.notice.contains(home)) << place.notice.toStdString();
+            // (with the system's separators, as the user reads paths)
+            EXPECT_TRUE(place.notice.contains(QDir::toNativeSeparators(c.backupPath))) << place.notice.toStdString();
+            EXPECT_TRUE(place.notice.contains(QDir::toNativeSeparators(home))) << place.notice.toStdString();
         }
         const BackupResult r = backup(s, place.folder, {}, kWhen.addSecs(++second));
         EXPECT_EQ(QFileInfo(r.archivePath).path(), c.folder);

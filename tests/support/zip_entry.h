@@ -11,11 +11,21 @@
 
 namespace kelda::test {
 
+// libzip takes file names in UTF-8 on Windows, in the system's encoding elsewhere.
+inline QByteArray zipPath(const QString& path)
+{
+#ifdef Q_OS_WIN
+    return path.toUtf8();
+#else
+    return QFile::encodeName(path);
+#endif
+}
+
 // One member (an .xlsx sheet, say): empty when the file or the member is not there.
 inline QByteArray zipEntry(const QString& path, const char* entry)
 {
     int code = 0;
-    zip_t* za = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
+    zip_t* za = zip_open(zipPath(path).constData(), ZIP_RDONLY, &code);
     if (!za)
         return {};
     QByteArray data;
@@ -36,7 +46,7 @@ inline QByteArray zipEntry(const QString& path, const char* entry)
 inline QStringList zipNames(const QString& path)
 {
     int code = 0;
-    zip_t* za = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
+    zip_t* za = zip_open(zipPath(path).constData(), ZIP_RDONLY, &code);
     if (!za)
         return {};
     QStringList names;
