@@ -51,8 +51,10 @@ int main(int argc, char** argv)
     SingleInstance instance(QStringLiteral("Kelda"));
     if (!instance.acquire())
         return 0; // another instance runs: end without a word
-    // What an update moved aside while this program file was running (Windows).
+#ifdef Q_OS_WIN
+    // What an update moved aside while this program file was running.
     downloads::RemoveReplacedFiles(QCoreApplication::applicationDirPath());
+#endif
 
     ui::setUpApplication();
 

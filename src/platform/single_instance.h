@@ -1,6 +1,6 @@
 #pragma once
 // One running program per user. On Windows a named mutex in the session's namespace (no
-// "Global\\" prefix, so each logged-on user has their own); elsewhere a lock file in the
+// "Global\" prefix, so each logged-on user has their own); elsewhere a lock file in the
 // user's runtime folder. Either goes with the process that holds it: a crashed run leaves
 // nothing that keeps the next one from starting.
 #include <QLockFile>
