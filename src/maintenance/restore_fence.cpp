@@ -236,7 +236,19 @@ void RestoreFence::release()
 {
     if (connection_.isEmpty())
         return;
-    // Closing the connection gives the lock back.
+    // Given back before the connection closes: the server drops a closed connection's locks
+    // only when its backend has ended, a moment after the close returns, and a counter writing
+    // in that moment would be refused as if the restore still ran. (Closing still gives the
+    // lock back should this fail.)
+    {
+        const QSqlDatabase db = QSqlDatabase::database(connection_, false);
+        if (db.isOpen()) {
+            try {
+                store::exec(db, QStringLiteral("SELECT pg_advisory_unlock_all()"));
+            } catch (const StoreError&) {
+            }
+        }
+    }
     store::close(connection_);
     connection_.clear();
 }
