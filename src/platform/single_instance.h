@@ -19,7 +19,6 @@ public:
     // Gives up the lock this process holds, if any: done just before the program starts its
     // own successor (after an update), which would otherwise find the lock taken and end.
     static void releaseHeld();
-    QString lockPath() const { return path_; }
 
 private:
     void release();

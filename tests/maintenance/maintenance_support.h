@@ -5,6 +5,7 @@
 #include "store/connection.h"
 #include "store/dm.h"
 #include "store/schema.h"
+#include "zip_entry.h"
 
 #include <QByteArray>
 #include <QSqlQuery>
@@ -13,7 +14,6 @@
 
 #include <sqlite3.h>
 #include <zip.h>
-
 
 namespace kelda::test {
 
@@ -67,7 +67,7 @@ struct ZipMember {
 inline bool writeZip(const QString& path, const QList<ZipMember>& members)
 {
     int code = 0;
-    zip_t* za = zip_open(path.toLocal8Bit().constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    zip_t* za = zip_open(zipPath(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
     if (!za)
         return false;
     for (const ZipMember& m : members) {
